@@ -1,0 +1,47 @@
+/*
+ * The allocator behind every block that the params library takes: the file
+ * record, the file's bytes, and the shared line buffer with its growth steps.
+ *
+ * By default the three calls go straight to malloc, realloc and free. A host
+ * program (or a test that wants to count growth steps or make the k-th
+ * allocation fail) installs its own with params_set_allocator(). The parser
+ * itself runs the same code either way.
+ */
+#ifndef PARAMS_HOST_ALLOC_H
+#define PARAMS_HOST_ALLOC_H
+
+#include <stddef.h>
+
+#include "params/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct params_allocator {
+    void *(*malloc_fn)(void *user, size_t size);
+    /* Returns a block of at least `size` bytes holding the old contents, or
+     * null; on null the old block must stay valid and owned by the caller. */
+    void *(*realloc_fn)(void *user, void *block, size_t size);
+    void (*free_fn)(void *user, void *block);
+    void *user;
+} params_allocator;
+
+/* Installs `alloc` (copied); null restores the system allocator. Set it
+ * before parsing starts, and only while no block it did not allocate is
+ * still live. */
+PARAMS_API void params_set_allocator(const params_allocator *alloc);
+
+/* Take, resize and release a block through the installed allocator. */
+PARAMS_API void *params_malloc(size_t size);
+PARAMS_API void params_free(void *block);
+
+/* The resizing allocator used to grow the line buffer. On failure it
+ * returns null and leaves `block` as it was. */
+PARAMS_API void *Realloc(void *block, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PARAMS_HOST_ALLOC_H */

@@ -1,0 +1,3 @@
+#include "host/client.h"
+
+int in_client = 0;

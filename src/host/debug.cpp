@@ -1,0 +1,83 @@
+#include "host/debug.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int DEBUGLEVEL_CLASS[PARAMS_DEBUG_CLASSES];
+
+namespace {
+
+/* The message that dbghdr() started and dbgtext() finishes; per thread, so
+ * that messages raised on different threads do not mix. */
+struct PendingMessage {
+    int level;
+    const char *file;
+    const char *func;
+    int line;
+};
+thread_local PendingMessage pending = {0, "", "", 0};
+
+params_log_sink sink = params_stderr_sink;
+void *sink_user = nullptr;
+
+/* Formats into a std::string, so that the log never draws on the params
+ * allocator (which a test may have set to fail). */
+std::string FormatMessage(const char *format, va_list ap) {
+    char small[256];
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, ap);
+    text.resize(static_cast<size_t>(n));
+    return text;
+}
+
+} // namespace
+
+extern "C" int dbghdr(int level, const char *file, const char *func,
+                      int line) {
+    pending = {level, file != nullptr ? file : "", func != nullptr ? func : "",
+               line};
+    return 1;
+}
+
+extern "C" int dbgtext(const char *format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    std::string text;
+    try {
+        text = FormatMessage(format, ap);
+    } catch (...) { /* out of memory: nothing can be said */
+        va_end(ap);
+        return 0;
+    }
+    va_end(ap);
+    sink(sink_user, pending.level, pending.file, pending.func, pending.line,
+         text.c_str());
+    return 1;
+}
+
+extern "C" void params_set_log_sink(params_log_sink new_sink, void *user) {
+    sink = new_sink != nullptr ? new_sink : params_stderr_sink;
+    sink_user = new_sink != nullptr ? user : nullptr;
+}
+
+extern "C" void params_stderr_sink(void *, int level, const char *file,
+                                   const char *func, int line,
+                                   const char *text) {
+    /* One write per message, so that messages from several threads do not
+     * interleave within a line. */
+    const size_t len = std::strlen(text);
+    const bool needs_newline = len == 0 || text[len - 1] != '\n';
+    std::fprintf(stderr, "[%d] %s:%s(%d)\n%s%s", level, file, func, line,
+                 text, needs_newline ? "\n" : "");
+    std::fflush(stderr);
+}

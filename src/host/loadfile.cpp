@@ -1,0 +1,150 @@
+#include "host/loadfile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/alloc.h"
+
+namespace {
+
+params_file_loader loader = nullptr;
+void *loader_user = nullptr;
+
+/* A growable block from the params allocator. It never uses Realloc, so
+ * that the line buffer's growth steps are the only calls that Realloc sees. */
+struct Block {
+    char *data = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+};
+
+bool Reserve(Block *b, size_t capacity) {
+    char *bigger = static_cast<char *>(params_malloc(capacity));
+    if (bigger == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (b->length > 0)
+        std::memcpy(bigger, b->data, b->length);
+    params_free(b->data);
+    b->data = bigger;
+    b->capacity = capacity;
+    return true;
+}
+
+/* Appends n bytes, growing geometrically. */
+bool Append(Block *b, const char *bytes, size_t n) {
+    if (n > SIZE_MAX - 1 - b->length) {
+        errno = ENOMEM;
+        return false;
+    }
+    if (b->length + n + 1 > b->capacity) {
+        size_t want = b->capacity < 4096 ? 4096 : b->capacity;
+        while (want < b->length + n + 1)
+            want = want > SIZE_MAX / 2 ? b->length + n + 1 : want * 2;
+        if (!Reserve(b, want))
+            return false;
+    }
+    std::memcpy(b->data + b->length, bytes, n);
+    b->length += n;
+    return true;
+}
+
+ssize_t ReadRetrying(int fd, char *into, size_t n) {
+    ssize_t got;
+    do
+        got = read(fd, into, n);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+/* Reads everything from fd into b. The first read goes straight into the
+ * block when it was sized from fstat; the rest goes through a small chunk,
+ * so that a regular file costs one allocation and no copy. */
+bool ReadAll(int fd, Block *b) {
+    while (b->length + 1 < b->capacity) {
+        const ssize_t got =
+            ReadRetrying(fd, b->data + b->length, b->capacity - 1 - b->length);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        b->length += static_cast<size_t>(got);
+    }
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ReadRetrying(fd, chunk, sizeof chunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if (!Append(b, chunk, static_cast<size_t>(got)))
+            return false;
+    }
+}
+
+int OpenRetrying(const char *fname) {
+    int fd;
+    do
+        fd = open(fname, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+/* Sizes the first block from fstat for a regular file. */
+bool PrepareBlock(int fd, Block *b) {
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    size_t capacity = 4096;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<uintmax_t>(st.st_size) >= SIZE_MAX) {
+            errno = EFBIG;
+            return false;
+        }
+        capacity = static_cast<size_t>(st.st_size) + 1;
+    }
+    return Reserve(b, capacity);
+}
+
+} // namespace
+
+extern "C" char *params_load_file_from_disk(const char *fname, size_t *size) {
+    const int fd = OpenRetrying(fname);
+    if (fd < 0)
+        return nullptr;
+
+    Block b;
+    const bool ok = PrepareBlock(fd, &b) && ReadAll(fd, &b);
+    const int err = errno;
+    close(fd);
+    if (!ok) {
+        params_free(b.data);
+        errno = err;
+        return nullptr;
+    }
+    b.data[b.length] = '\0';
+    *size = b.length;
+    return b.data;
+}
+
+extern "C" char *file_load(const char *fname, size_t *size) {
+    if (loader != nullptr)
+        return loader(loader_user, fname, size);
+    return params_load_file_from_disk(fname, size);
+}
+
+extern "C" void params_set_file_loader(params_file_loader new_loader,
+                                       void *user) {
+    loader = new_loader;
+    loader_user = new_loader != nullptr ? user : nullptr;
+}

@@ -1,0 +1,40 @@
+/*
+ * Whole-file loading.
+ *
+ * file_load() reads a file into one block: regular files, and inputs that
+ * cannot be sized in advance such as a pipe or /dev/stdin. Interrupted reads
+ * are retried. On failure it returns null with errno telling why (a directory
+ * fails with EISDIR rather than loading as empty). The block comes from
+ * params_malloc() and is released with params_free(); it holds *size bytes
+ * followed by one NUL byte that is not counted.
+ *
+ * A host (or a fuzzer serving bytes from memory) can install its own loader
+ * with params_set_file_loader(); it must keep the same contract.
+ */
+#ifndef PARAMS_HOST_LOADFILE_H
+#define PARAMS_HOST_LOADFILE_H
+
+#include <stddef.h>
+
+#include "params/export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef char *(*params_file_loader)(void *user, const char *fname,
+                                    size_t *size);
+
+PARAMS_API char *file_load(const char *fname, size_t *size);
+
+/* The built-in loader, for a custom loader that wants to fall back on it. */
+PARAMS_API char *params_load_file_from_disk(const char *fname, size_t *size);
+
+/* Installs `loader` (null restores the built-in one). */
+PARAMS_API void params_set_file_loader(params_file_loader loader, void *user);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PARAMS_HOST_LOADFILE_H */

@@ -1,0 +1,416 @@
+/*
+ * params: the parser unit. It holds, in the order they build on each other:
+ *   the configuration file source (the file record, the byte reader and the
+ *   two skippers), the line scanners (the continuation test, section headers,
+ *   parameter lines) and the parse driver (the dispatcher and pm_process with
+ *   the shared line buffer).
+ *
+ * Everything but pm_process is private to this unit.
+ */
+#define PARAMS_SOURCE_NAME "params"
+
+#include "params/params.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+#include "host/host.h"
+
+namespace {
+
+/* ======================================================================
+ * The shared line buffer
+ * ====================================================================== */
+
+/* The buffer that both scanners gather the current line into. It belongs to
+ * the outermost pm_process call on this thread; nested calls share it. Null
+ * and 0 whenever no parse runs on this thread. */
+thread_local char *bufr = nullptr;
+thread_local int bSize = 0;
+
+constexpr int kBufferStep = 1024;
+
+/* Makes room for the character about to be written at index i and a
+ * terminating NUL, growing the buffer by one step when needed. Returns 0
+ * when it cannot grow; the buffer and its size are then left as they were,
+ * so an enclosing parse can still use them. */
+inline int GrowBuffer(int i) {
+    if (i <= bSize - 2)
+        return 1;
+    if (bSize > INT_MAX - kBufferStep) /* the size and indexes are ints */
+        return 0;
+    void *grown = Realloc(bufr, static_cast<size_t>(bSize) + kBufferStep);
+    if (grown == nullptr)
+        return 0;
+    bufr = static_cast<char *>(grown);
+    bSize += kBufferStep;
+    return 1;
+}
+
+inline bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+
+/* ======================================================================
+ * Configuration file source
+ * ====================================================================== */
+
+/* One open configuration file, loaded whole. */
+struct ConfFile {
+    unsigned char *data;   /* the file's bytes, owned by the record */
+    unsigned char *cursor; /* the next byte to read */
+    size_t length;         /* the number of bytes in data */
+};
+
+/* Returns the next byte (0-255), or -1 at the end of the input. */
+inline int mygetc(ConfFile *f) {
+    if (f->cursor >= f->data + f->length)
+        return -1;
+    return *f->cursor++;
+}
+
+/* Skips spaces and tabs; returns the first other code, consumed. */
+inline int EatWhitespace(ConfFile *f) {
+    int c;
+    while (IsBlank(c = mygetc(f)))
+        ;
+    return c;
+}
+
+/* Skips the rest of a line; returns its newline, or the code of 0 or less
+ * (end of input, NUL byte) that cut it short. */
+inline int EatComment(ConfFile *f) {
+    int c;
+    while ((c = mygetc(f)) != '\n' && c > 0)
+        ;
+    return c;
+}
+
+/* An editor's UTF-8 byte-order mark is no part of the first line. */
+void SkipByteOrderMark(ConfFile *f) {
+    static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
+    if (f->length >= sizeof bom && std::memcmp(f->data, bom, sizeof bom) == 0)
+        f->cursor += sizeof bom;
+}
+
+void myfile_close(ConfFile *f) {
+    if (f == nullptr)
+        return;
+    params_free(f->data);
+    params_free(f);
+}
+
+/* Opens and loads a file; returns null (after logging why, unless the
+ * record itself could not be allocated) when it cannot. */
+ConfFile *OpenConfFile(const char *FileName) {
+    static const char func[] = "params:OpenConfFile() -";
+    const int lvl = in_client ? 1 : 0;
+
+    ConfFile *f = static_cast<ConfFile *>(params_malloc(sizeof(ConfFile)));
+    if (f == nullptr)
+        return nullptr;
+
+    size_t length = 0;
+    f->data = reinterpret_cast<unsigned char *>(file_load(FileName, &length));
+    f->length = length;
+    if (f->data == nullptr) {
+        const int err = errno; /* before the log can disturb it */
+        PARAMS_DEBUG(lvl,
+                     ("%s Unable to open configuration file \"%s\":\n\t%s\n",
+                      func, FileName, std::strerror(err)));
+        params_free(f);
+        return nullptr;
+    }
+    f->cursor = f->data;
+    SkipByteOrderMark(f);
+    return f;
+}
+
+/* ======================================================================
+ * Line scanners
+ * ====================================================================== */
+
+/* Returns the index of the backslash that ends (blanks aside) the first
+ * `pos` bytes of `line`, or -1 when they do not end in one. In a multibyte
+ * code page the text is walked character by character from its start, so a
+ * backslash that is the second byte of a character does not count. */
+int Continuation(const char *line, int pos) {
+    int k = pos - 1;
+    while (k >= 0 && IsBlank(line[k]))
+        k--;
+    if (k < 0)
+        return -1;
+    /* With a single-byte code page every byte is a character of its own
+     * (the hook is never consulted), so the walk would end at k anyway. */
+    if (!global_is_multibyte_codepage)
+        return line[k] == '\\' ? k : -1;
+
+    int i = 0;
+    while (i <= k) {
+        int n = 0;
+        if (global_is_multibyte_codepage)
+            n = _skip_multibyte_char(static_cast<signed char>(line[i]));
+        if (n != 0) {
+            i += n;
+            continue;
+        }
+        if (i == k)
+            return line[k] == '\\' ? k : -1;
+        i++;
+    }
+    return -1; /* the last byte lies inside a multibyte character */
+}
+
+/* Reads a section header after its "[" and hands the name to sfunc.
+ * Returns 0 when the header is malformed, memory runs out, or sfunc
+ * refuses; every failure here ends the parse. */
+int Section(ConfFile *InFile, SectionCallback sfunc) {
+    static const char func[] = "params:Section() -";
+    int i = 0;   /* where the next character goes */
+    int end = 0; /* one past the last character to keep */
+
+    int c = EatWhitespace(InFile);
+    while (c > 0) {
+        if (!GrowBuffer(i)) {
+            PARAMS_DEBUG(0, ("%s Memory re-allocation failure.", func));
+            return 0;
+        }
+        switch (c) {
+        case ']':
+            bufr[end] = '\0';
+            if (end == 0) {
+                PARAMS_DEBUG(
+                    0, ("%s Empty section name in configuration file.\n", func));
+                return 0;
+            }
+            if (!sfunc(_unix_to_dos(bufr, 1)))
+                return 0;
+            (void)EatComment(InFile); /* whatever follows "]" is ignored */
+            return 1;
+
+        case '\n':
+            i = Continuation(bufr, i);
+            if (i < 0) {
+                bufr[end] = '\0';
+                PARAMS_DEBUG(
+                    0, ("%s Badly formed line in configuration file: %s\n",
+                        func, bufr));
+                return 0;
+            }
+            end = (i > 0 && bufr[i - 1] == ' ') ? i - 1 : i;
+            c = mygetc(InFile);
+            break;
+
+        case ' ':
+        case '\t':
+            /* One space stands for the run; "]" cuts it off again. Before
+             * any text (after a continued "[\") there is nothing to
+             * separate, so the blanks are dropped. */
+            if (end > 0) {
+                bufr[end] = ' ';
+                i = end + 1;
+            }
+            c = EatWhitespace(InFile);
+            break;
+
+        default:
+            bufr[i++] = static_cast<char>(c);
+            end = i;
+            c = mygetc(InFile);
+            break;
+        }
+    }
+
+    /* The input ended, or a NUL byte cut the header short. */
+    bufr[end] = '\0';
+    PARAMS_DEBUG(0, ("%s Unexpected EOF in the configuration file: %s\n",
+                     func, bufr));
+    return 0;
+}
+
+/* Reads a parameter's name, from its first character c up to "=", into the
+ * buffer; sets *vstart to where the value is to begin. Returns 1 with
+ * *vstart > 0 when "=" was met, 1 with *vstart == 0 when the line was
+ * skipped, 0 when the parse must stop. */
+int ParameterName(ConfFile *InFile, int c, int *vstart) {
+    static const char func[] = "params:Parameter() -";
+    int i = 0;
+    int end = 0;
+
+    for (;;) {
+        if (!GrowBuffer(i)) {
+            PARAMS_DEBUG(0, ("%s Memory re-allocation failure.", func));
+            return 0;
+        }
+        switch (c) {
+        case '=':
+            if (end == 0) {
+                PARAMS_DEBUG(
+                    0, ("%s Invalid parameter name in config. file.\n", func));
+                return 0;
+            }
+            /* The NUL between name and value also keeps a backslash at the
+             * end of the name from continuing the value. */
+            bufr[end] = '\0';
+            *vstart = end + 1;
+            bufr[end + 1] = '\0';
+            return 1;
+
+        case '\n':
+            i = Continuation(bufr, i);
+            if (i < 0) {
+                bufr[end] = '\0';
+                PARAMS_DEBUG(1, ("%s Ignoring badly formed line in "
+                                 "configuration file: %s\n",
+                                 func, bufr));
+                return 1;
+            }
+            end = (i > 0 && bufr[i - 1] == ' ') ? i - 1 : i;
+            c = mygetc(InFile);
+            break;
+
+        case ' ':
+        case '\t':
+            bufr[end] = ' ';
+            i = end + 1;
+            c = EatWhitespace(InFile);
+            break;
+
+        default:
+            if (c <= 0) {
+                /* The end of the input, or a NUL byte, before any "=". */
+                bufr[i] = '\0';
+                PARAMS_DEBUG(
+                    1, ("%s Unexpected end-of-file at: %s\n", func, bufr));
+                return 1;
+            }
+            bufr[i++] = static_cast<char>(c);
+            end = i;
+            c = mygetc(InFile);
+            break;
+        }
+    }
+}
+
+/* Reads a parameter's value, which starts at index vstart, up to the end of
+ * its (logical) line, and terminates it. Returns 0 when memory runs out. */
+int ParameterValue(ConfFile *InFile, int vstart) {
+    static const char func[] = "params:Parameter() -";
+    int i = vstart;
+    int end = vstart;
+
+    int c = EatWhitespace(InFile);
+    while (c > 0) {
+        if (!GrowBuffer(i)) {
+            PARAMS_DEBUG(0, ("%s Memory re-allocation failure.", func));
+            return 0;
+        }
+        if (c == '\n') {
+            i = Continuation(bufr, i);
+            if (i < 0)
+                break; /* the newline ends the value */
+            end = i;   /* blanks before the backslash stay */
+        } else if (c != '\r') {
+            /* Carriage returns are dropped wherever they stand, so files
+             * written with CRLF line ends read as with LF. */
+            bufr[i++] = static_cast<char>(c);
+            if (!IsBlank(c))
+                end = i;
+        }
+        c = mygetc(InFile);
+    }
+    bufr[end] = '\0';
+    return 1;
+}
+
+/* Reads a parameter line whose first character c has been consumed, and
+ * hands name and value to pfunc. Returns pfunc's result, 1 when the line is
+ * skipped, 0 when the parse must stop. */
+int Parameter(ConfFile *InFile, ParameterCallback pfunc, int c) {
+    int vstart = 0;
+    if (!ParameterName(InFile, c, &vstart))
+        return 0;
+    if (vstart == 0)
+        return 1;
+    if (!ParameterValue(InFile, vstart))
+        return 0;
+    return pfunc(bufr, bufr + vstart);
+}
+
+/* ======================================================================
+ * Parse driver
+ * ====================================================================== */
+
+/* Walks the file line by line. Returns 1 at the end of the input (or at a
+ * NUL byte where a line starts), 0 as soon as a scanner returns 0. */
+int Parse(ConfFile *InFile, SectionCallback sfunc, ParameterCallback pfunc) {
+    int c = EatWhitespace(InFile);
+    while (c > 0) {
+        switch (c) {
+        case '\n': /* an empty line */
+        case '\\': /* a stray continuation mark */
+            c = EatWhitespace(InFile);
+            break;
+
+        case '#':
+        case ';':
+            c = EatComment(InFile); /* its newline is then an empty line */
+            break;
+
+        case '[':
+            if (!Section(InFile, sfunc))
+                return 0;
+            c = EatWhitespace(InFile);
+            break;
+
+        default:
+            if (!Parameter(InFile, pfunc, c))
+                return 0;
+            c = EatWhitespace(InFile);
+            break;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
+                          ParameterCallback pfunc) {
+    static const char func[] = "params:pm_process() -";
+
+    ConfFile *InFile = OpenConfFile(FileName);
+    if (InFile == nullptr)
+        return 0;
+
+    PARAMS_DEBUG(3, ("%s Processing configuration file \"%s\"\n", func,
+                     FileName));
+
+    int result;
+    if (bufr != nullptr) {
+        /* Nested: a callback is reading another file on our buffer. */
+        result = Parse(InFile, sfunc, pfunc);
+    } else {
+        bSize = kBufferStep;
+        bufr = static_cast<char *>(params_malloc(kBufferStep));
+        if (bufr == nullptr) {
+            bSize = 0;
+            PARAMS_DEBUG(0, ("%s memory allocation failure.\n", func));
+            myfile_close(InFile);
+            return 0;
+        }
+        result = Parse(InFile, sfunc, pfunc);
+        params_free(bufr);
+        bufr = nullptr;
+        bSize = 0;
+    }
+
+    myfile_close(InFile);
+
+    if (!result) {
+        PARAMS_DEBUG(0, ("%s Failed.  Error returned from params:parse().\n",
+                         func));
+        return 0;
+    }
+    return 1;
+}
