@@ -51,9 +51,13 @@ PARAMS_API int dbghdr(int level, const char *file, const char *func, int line);
 PARAMS_API int dbgtext(const char *format, ...) PARAMS_PRINTF(1, 2);
 
 /* Raise a message: PARAMS_DEBUG(1, ("%s x\n", prefix)). */
-#define PARAMS_DEBUG(level, body)                                              \
+#define PARAMS_DEBUG(level, body) PARAMS_DEBUG_AS(__func__, level, body)
+
+/* The same, naming the reporting function explicitly (for a helper that
+ * reports on behalf of the function it serves). */
+#define PARAMS_DEBUG_AS(func, level, body)                                     \
     ((void)(DEBUGLEVEL_CLASS[0] >= (level) &&                                  \
-            dbghdr((level), PARAMS_SOURCE_NAME, __func__, __LINE__) &&         \
+            dbghdr((level), PARAMS_SOURCE_NAME, (func), __LINE__) &&           \
             (dbgtext body)))
 
 #ifndef PARAMS_SOURCE_NAME

@@ -239,13 +239,13 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
 
     for (;;) {
         if (!GrowBuffer(i)) {
-            PARAMS_DEBUG(0, ("%s Memory re-allocation failure.", func));
+            PARAMS_DEBUG_AS("Parameter", 0, ("%s Memory re-allocation failure.", func));
             return 0;
         }
         switch (c) {
         case '=':
             if (end == 0) {
-                PARAMS_DEBUG(
+                PARAMS_DEBUG_AS("Parameter", 
                     0, ("%s Invalid parameter name in config. file.\n", func));
                 return 0;
             }
@@ -260,7 +260,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             i = Continuation(bufr, i);
             if (i < 0) {
                 bufr[end] = '\0';
-                PARAMS_DEBUG(1, ("%s Ignoring badly formed line in "
+                PARAMS_DEBUG_AS("Parameter", 1, ("%s Ignoring badly formed line in "
                                  "configuration file: %s\n",
                                  func, bufr));
                 return 1;
@@ -280,7 +280,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             if (c <= 0) {
                 /* The end of the input, or a NUL byte, before any "=". */
                 bufr[i] = '\0';
-                PARAMS_DEBUG(
+                PARAMS_DEBUG_AS("Parameter", 
                     1, ("%s Unexpected end-of-file at: %s\n", func, bufr));
                 return 1;
             }
@@ -302,7 +302,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
     int c = EatWhitespace(InFile);
     while (c > 0) {
         if (!GrowBuffer(i)) {
-            PARAMS_DEBUG(0, ("%s Memory re-allocation failure.", func));
+            PARAMS_DEBUG_AS("Parameter", 0, ("%s Memory re-allocation failure.", func));
             return 0;
         }
         if (c == '\n') {
