@@ -1,0 +1,345 @@
+// The C++ wrapper: handlers of every callable kind, results, nesting from
+// inside a handler, and exceptions thrown by handlers.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "params/params.hpp"
+#include "support/fake_host.h"
+#include "support/recorder.h"
+
+namespace {
+
+using params_test::Escape;
+
+const std::string kFailed =
+    "L 0 " + Escape("params:pm_process() - Failed.  Error returned from "
+                    "params:parse().\n") +
+    "\n";
+
+// Runs params::process with handlers that note each event in the
+// recorder's trace (between its log lines) and then ask `verdict` whether
+// to go on.
+struct TracingParse {
+    params_test::Recorder &rec;
+    std::function<bool(const std::string &event)> verdict = [](auto &) {
+        return true;
+    };
+
+    bool operator()(const std::string &path) {
+        const bool ok = params::process(
+            path,
+            [this](std::string_view name) {
+                const std::string e = "S " + Escape(name);
+                rec.Note(e);
+                return verdict(e);
+            },
+            [this](std::string_view name, std::string_view value) {
+                const std::string e = "P " + Escape(name) + " " + Escape(value);
+                rec.Note(e);
+                return verdict(e);
+            });
+        rec.Note(ok ? "R true" : "R false");
+        return ok;
+    }
+};
+
+class CppWrapper : public ::testing::Test {
+  protected:
+    params_test::MemoryFiles files;
+    params_test::Recorder rec{1};
+};
+
+TEST_F(CppWrapper, DeliversEventsInOrderToCapturingLambdas) {
+    files.Add("a.conf", "[one]\n  x = 1 \n[ two  words ]\ny=\nz = a \\\nb\n");
+    TracingParse parse{rec};
+    EXPECT_TRUE(parse("a.conf"));
+    EXPECT_EQ(rec.Trace(), "S \"one\"\n"
+                           "P \"x\" \"1\"\n"
+                           "S \"two words\"\n"
+                           "P \"y\" \"\"\n"
+                           "P \"z\" \"a b\"\n"
+                           "R true\n");
+}
+
+TEST_F(CppWrapper, FalseFromAHandlerStopsTheParse) {
+    files.Add("a.conf", "[s]\np = 1\nq = 2\n[t]\n");
+    struct Row {
+        const char *stop_at;
+        std::string trace;
+    } rows[] = {
+        {"S \"s\"", "S \"s\"\n" + kFailed + "R false\n"},
+        {"P \"p\" \"1\"", "S \"s\"\nP \"p\" \"1\"\n" + kFailed + "R false\n"},
+        {"S \"t\"",
+         "S \"s\"\nP \"p\" \"1\"\nP \"q\" \"2\"\nS \"t\"\n" + kFailed +
+             "R false\n"},
+        {"", "S \"s\"\nP \"p\" \"1\"\nP \"q\" \"2\"\nS \"t\"\nR true\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stop_at);
+        rec.Clear();
+        TracingParse parse{rec};
+        parse.verdict = [&](const std::string &e) { return e != row.stop_at; };
+        parse("a.conf");
+        EXPECT_EQ(rec.Trace(), row.trace);
+    }
+}
+
+TEST_F(CppWrapper, MissingFileReturnsFalseWithoutEvents) {
+    TracingParse parse{rec};
+    EXPECT_FALSE(parse("/nonexistent/params/cpp_wrapper.conf"));
+    ASSERT_EQ(rec.Events().size(), 2u);
+    EXPECT_EQ(rec.Events()[0].rfind("L 0 \"params:OpenConfFile() - Unable", 0),
+              0u);
+    EXPECT_EQ(rec.Events()[1], "R false");
+}
+
+// Handlers of other kinds: plain functions, function pointers, function
+// objects taken by reference (their state changes are seen by the caller),
+// const callables, handlers returning nothing or an int.
+int g_sections = 0;
+bool CountSection(std::string_view) {
+    ++g_sections;
+    return true;
+}
+
+struct Counter {
+    int parameters = 0;
+    std::string last;
+    bool operator()(std::string_view name, std::string_view value) {
+        ++parameters;
+        last = std::string(name) + "=" + std::string(value);
+        return true;
+    }
+};
+
+TEST_F(CppWrapper, AcceptsEveryKindOfCallable) {
+    files.Add("a.conf", "[s]\np = 1\n[t]\nq = 2\n");
+
+    g_sections = 0;
+    Counter counter;
+    EXPECT_TRUE(params::process("a.conf", CountSection, counter));
+    EXPECT_EQ(g_sections, 2);
+    EXPECT_EQ(counter.parameters, 2); // the same object, not a copy
+    EXPECT_EQ(counter.last, "q=2");
+
+    bool (*fp)(std::string_view) = &CountSection;
+    int seen = 0;
+    const auto count_const = [&seen](std::string_view, std::string_view) {
+        ++seen;
+    };
+    EXPECT_TRUE(params::process(std::string("a.conf"), fp, count_const));
+    EXPECT_EQ(g_sections, 4);
+    EXPECT_EQ(seen, 2);
+
+    // An int result counts as a bool: 0 stops, anything else goes on.
+    int calls = 0;
+    EXPECT_FALSE(params::process(
+        "a.conf", [](std::string_view) { return 7; },
+        [&calls](std::string_view, std::string_view) { return ++calls < 2 ? -1 : 0; }));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(CppWrapper, ViewsAreNulTerminatedAndSizedToTheText) {
+    files.Add("a.conf", "[sec]\nname = value with  blanks\n");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(params::process(
+        "a.conf",
+        [&](std::string_view name) {
+            seen.push_back(std::to_string(name.size()) + ":" +
+                           std::string(name) +
+                           (name.data()[name.size()] == '\0' ? ":nul" : ":?"));
+        },
+        [&](std::string_view name, std::string_view value) {
+            seen.push_back(std::string(name) + "|" + std::string(value) + "|" +
+                           std::to_string(value.size()) +
+                           (value.data()[value.size()] == '\0' ? ":nul" : ":?"));
+        }));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "3:sec:nul", "name|value with  blanks|18:nul"}));
+}
+
+// An include: the outer handler copies its name before the nested parse
+// (which reuses the buffer), the nested file's events come before the outer
+// file's next line, and each level's handlers receive only their own file.
+TEST_F(CppWrapper, NestedProcessFromInsideAHandler) {
+    files.Add("outer.conf", "[main]\na = 1\ninclude = mid.conf\nb = 2\n");
+    files.Add("mid.conf", "[mid]\ninclude = inner.conf\nm = 3\n");
+    files.Add("inner.conf", "[inner]\nlong = " + std::string(3000, 'x') + "\n");
+
+    std::vector<std::string> events;
+    std::function<bool(const std::string &, int)> parse_file =
+        [&](const std::string &path, int depth) {
+            const std::string tag = std::to_string(depth) + " ";
+            return params::process(
+                path,
+                [&, tag](std::string_view name) {
+                    events.push_back(tag + "S " + std::string(name));
+                    return true;
+                },
+                [&, tag, depth](std::string_view name, std::string_view value) {
+                    const std::string kept(name);
+                    if (name == "include") {
+                        const bool ok = parse_file(std::string(value), depth + 1);
+                        events.push_back(tag + "included " + kept + " " +
+                                         (ok ? "ok" : "failed"));
+                        return ok;
+                    }
+                    events.push_back(tag + "P " + kept + " " +
+                                     std::to_string(value.size()));
+                    return true;
+                });
+        };
+
+    EXPECT_TRUE(parse_file("outer.conf", 0));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "0 S main", "0 P a 1", "1 S mid", "2 S inner",
+                          "2 P long 3000", "1 included include ok",
+                          "1 P m 1", "0 included include ok", "0 P b 1"}));
+
+    // The buffer was released: a fresh parse on this thread works as usual.
+    TracingParse parse{rec};
+    rec.Clear();
+    EXPECT_TRUE(parse("mid.conf"));
+    EXPECT_EQ(rec.Trace(),
+              "S \"mid\"\nP \"include\" \"inner.conf\"\nP \"m\" \"3\"\nR true\n");
+}
+
+TEST_F(CppWrapper, NestedFailureGoesBackToTheHandler) {
+    files.Add("outer.conf", "[s]\ninclude = missing.conf\nafter = 1\n");
+    std::vector<std::string> events;
+    const bool ok = params::process(
+        "outer.conf", [](std::string_view) { return true; },
+        [&](std::string_view name, std::string_view value) {
+            if (name == "include") {
+                const bool nested = params::process(
+                    std::string(value), [](std::string_view) { return true; },
+                    [](std::string_view, std::string_view) { return true; });
+                events.push_back(nested ? "nested ok" : "nested failed");
+                return true; // go on regardless
+            }
+            events.push_back(std::string(name));
+            return true;
+        });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(events, (std::vector<std::string>{"nested failed", "after"}));
+}
+
+// A handler that calls pm_process directly (C callbacks) inside a wrapped
+// parse: the wrapper's handlers still get their own file's events after it.
+int g_raw_parameters = 0;
+int RawSection(char *) { return 1; }
+int RawParameter(char *, char *) {
+    ++g_raw_parameters;
+    return 1;
+}
+
+TEST_F(CppWrapper, MixesWithDirectPmProcessCalls) {
+    files.Add("outer.conf", "raw = inner.conf\nafter = 1\n");
+    files.Add("inner.conf", "[i]\nx = 1\ny = 2\n");
+    g_raw_parameters = 0;
+    std::vector<std::string> names;
+    EXPECT_TRUE(params::process(
+        "outer.conf", [](std::string_view) { return true; },
+        [&](std::string_view name, std::string_view value) {
+            names.push_back(std::string(name));
+            if (name == "raw")
+                return pm_process(std::string(value).c_str(), RawSection,
+                                  RawParameter) == 1;
+            return true;
+        }));
+    EXPECT_EQ(g_raw_parameters, 2);
+    EXPECT_EQ(names, (std::vector<std::string>{"raw", "after"}));
+}
+
+TEST_F(CppWrapper, HandlerExceptionStopsTheParseAndIsRethrown) {
+    files.Add("a.conf", "[s]\np = 1\nq = 2\n");
+    std::vector<std::string> names;
+    try {
+        params::process(
+            "a.conf", [](std::string_view) {},
+            [&](std::string_view name, std::string_view) {
+                names.push_back(std::string(name));
+                if (name == "p")
+                    throw std::runtime_error("bad value for p");
+                return true;
+            });
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "bad value for p");
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"p"}); // q never arrived
+    EXPECT_EQ(rec.Trace(), kFailed);
+
+    // Nothing of the failed parse is left over on this thread.
+    rec.Clear();
+    TracingParse parse{rec};
+    EXPECT_TRUE(parse("a.conf"));
+    EXPECT_EQ(rec.Trace(), "S \"s\"\nP \"p\" \"1\"\nP \"q\" \"2\"\nR true\n");
+}
+
+TEST_F(CppWrapper, ExceptionFromANestedHandlerUnwindsBothParses) {
+    files.Add("outer.conf", "[o]\ninclude = inner.conf\nafter = 1\n");
+    files.Add("inner.conf", "[i]\nboom = 1\nnever = 2\n");
+    std::vector<std::string> events;
+    auto on_section = [&](std::string_view name) {
+        events.push_back("S " + std::string(name));
+    };
+    EXPECT_THROW(
+        params::process(
+            "outer.conf", on_section,
+            [&](std::string_view name, std::string_view value) {
+                events.push_back("P " + std::string(name));
+                if (name == "include")
+                    params::process(
+                        std::string(value), on_section,
+                        [&](std::string_view n, std::string_view) {
+                            events.push_back("inner P " + std::string(n));
+                            if (n == "boom")
+                                throw std::out_of_range("boom");
+                        });
+                return true;
+            }),
+        std::out_of_range);
+    EXPECT_EQ(events, (std::vector<std::string>{"S o", "P include", "S i",
+                                                "inner P boom"}));
+    // Both levels reported their failure.
+    EXPECT_EQ(rec.Trace(), kFailed + kFailed);
+
+    // The handler stack is empty again: a new parse gets its own handlers.
+    rec.Clear();
+    TracingParse parse{rec};
+    EXPECT_TRUE(parse("inner.conf"));
+    EXPECT_EQ(rec.Trace(),
+              "S \"i\"\nP \"boom\" \"1\"\nP \"never\" \"2\"\nR true\n");
+}
+
+TEST_F(CppWrapper, ExceptionCaughtInsideTheOuterHandlerLetsItGoOn) {
+    files.Add("outer.conf", "include = inner.conf\nafter = 1\n");
+    files.Add("inner.conf", "x = 1\n");
+    std::vector<std::string> events;
+    EXPECT_TRUE(params::process(
+        "outer.conf", [](std::string_view) {},
+        [&](std::string_view name, std::string_view value) {
+            if (name == "include") {
+                try {
+                    params::process(
+                        std::string(value), [](std::string_view) {},
+                        [](std::string_view, std::string_view) -> bool {
+                            throw 42;
+                        });
+                } catch (int code) {
+                    events.push_back("caught " + std::to_string(code));
+                }
+                return true;
+            }
+            events.push_back(std::string(name));
+            return true;
+        }));
+    EXPECT_EQ(events, (std::vector<std::string>{"caught 42", "after"}));
+}
+
+} // namespace
