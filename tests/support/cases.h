@@ -1,0 +1,134 @@
+// Test support: table-driven parse cases.
+//
+// A case names its input bytes (which may hold CR and NUL bytes), the trace
+// it must give (see recorder.h) and the result of pm_process. The helpers
+// S(), P() and L() build trace lines with the recorder's own escaping, so a
+// row states the exact names, values and message texts in plain C++.
+//
+//   const Case rows[] = {
+//       {"empty name", "[]\n", L(0, kSection + "Empty section ...\n") + kFailed, 0},
+//   };
+//   RunCases(rows);
+//
+// Each row runs in a fresh Recorder (debug level 1 unless told otherwise),
+// a fresh MemoryFiles holding the input as kCaseFile, and a fresh
+// CountingAllocator; after the call no block may be live.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/fake_host.h"
+#include "support/recorder.h"
+
+namespace params_test {
+
+// The name that a case's input is served under.
+inline const std::string kCaseFile = "case.conf";
+
+// The location prefixes, each with the blank that follows it in a message.
+inline const std::string kSection = "params:Section() - ";
+inline const std::string kParameter = "params:Parameter() - ";
+inline const std::string kOpen = "params:OpenConfFile() - ";
+inline const std::string kProcess = "params:pm_process() - ";
+
+// A section event.
+inline std::string S(std::string_view name) { return "S " + Escape(name) + "\n"; }
+
+// A parameter event.
+inline std::string P(std::string_view name, std::string_view value) {
+    return "P " + Escape(name) + " " + Escape(value) + "\n";
+}
+
+// A log event with its complete text.
+inline std::string L(int level, std::string_view text) {
+    return "L " + std::to_string(level) + " " + Escape(text) + "\n";
+}
+
+// The summary message of a failed parse.
+inline const std::string kFailed =
+    L(0, kProcess + "Failed.  Error returned from params:parse().\n");
+
+// The level-3 progress message for a file.
+inline std::string Processing(std::string_view fname) {
+    return L(3, kProcess + "Processing configuration file \"" +
+                    std::string(fname) + "\"\n");
+}
+
+struct Case {
+    const char *name;
+    std::string input;
+    std::string trace; // without the final R line
+    int result;
+};
+
+// Parses one case's input and checks its trace, its result and that the
+// parse left no block behind.
+inline void RunCase(const Case &c, int debug_level = 1) {
+    SCOPED_TRACE(c.name);
+    CountingAllocator alloc;
+    MemoryFiles files;
+    files.Add(kCaseFile, c.input);
+    Recorder rec(debug_level);
+    EXPECT_EQ(rec.Parse(kCaseFile), c.result);
+    EXPECT_EQ(rec.Trace(), c.trace + "R " + std::to_string(c.result) + "\n");
+    EXPECT_EQ(alloc.live(), 0);
+}
+
+template <typename Rows>
+void RunCases(const Rows &rows, int debug_level = 1) {
+    for (const Case &c : rows)
+        RunCase(c, debug_level);
+}
+
+// What one parse of some bytes gave, with the allocator's view of it.
+struct Parsed {
+    int result;
+    std::string trace; // the R line included
+    std::vector<size_t> malloc_sizes;
+    std::vector<size_t> realloc_sizes;
+    long live; // blocks still live after the call
+};
+
+// Parses `input` as kCaseFile; `arm` may set the allocator up to fail.
+inline Parsed ParseBytes(
+    const std::string &input, int debug_level = 1,
+    const std::function<void(CountingAllocator &)> &arm = nullptr) {
+    CountingAllocator alloc;
+    MemoryFiles files;
+    files.Add(kCaseFile, input);
+    Recorder rec(debug_level);
+    if (arm)
+        arm(alloc);
+    const int result = rec.Parse(kCaseFile);
+    return {result, rec.Trace(), alloc.malloc_sizes(), alloc.realloc_sizes(),
+            alloc.live()};
+}
+
+// A case that also states the growth steps that the line buffer takes
+// (the sizes asked of Realloc, in order: 2048, 3072, ...).
+struct GrowthCase {
+    const char *name;
+    std::string input;
+    std::string trace; // without the final R line
+    int result;
+    std::vector<size_t> growth;
+};
+
+template <typename Rows>
+void RunGrowthCases(const Rows &rows) {
+    for (const GrowthCase &c : rows) {
+        SCOPED_TRACE(c.name);
+        const Parsed got = ParseBytes(c.input);
+        EXPECT_EQ(got.result, c.result);
+        EXPECT_EQ(got.trace, c.trace + "R " + std::to_string(c.result) + "\n");
+        EXPECT_EQ(got.realloc_sizes, c.growth);
+        EXPECT_EQ(got.live, 0);
+    }
+}
+
+} // namespace params_test
