@@ -1,0 +1,44 @@
+// The command line of params-dump: what it asks for, and how it is read.
+#ifndef PARAMS_DUMP_OPTIONS_H
+#define PARAMS_DUMP_OPTIONS_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace params_dump {
+
+enum class Format { kIni, kJson, kEvents };
+
+struct Options {
+    Format format = Format::kIni;
+    int debug_level = 1; // problems and skipped lines
+    bool client = false;
+    int codepage = 0; // single-byte
+    bool follow_includes = true;
+    bool strict = false;
+    bool quiet = false;
+    std::vector<std::string> files; // "-" is standard input
+};
+
+enum class Action { kRun, kHelp, kVersion, kUsageError };
+
+struct CommandLine {
+    Action action = Action::kRun;
+    Options options;
+    std::string error; // the one-line reason, for kUsageError
+};
+
+// Reads argv. Options and files may be mixed; "--" ends the options. The
+// first problem found ends the reading with kUsageError; --help and
+// --version end it at once.
+CommandLine ParseCommandLine(int argc, char **argv);
+
+void PrintHelp(std::FILE *out);
+
+// "params-dump: REASON" and the pointer to --help, on standard error.
+void PrintUsageError(const std::string &reason);
+
+} // namespace params_dump
+
+#endif // PARAMS_DUMP_OPTIONS_H
