@@ -1,0 +1,290 @@
+// Parses on several threads at once. Each thread reads its own file, with a
+// nested include and lines long enough to grow the line buffer, many times
+// over; every thread must see exactly its own file's events and its own
+// log messages, in order. Run under ThreadSanitizer in CI.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/debug.h"
+#include "params/params.h"
+#include "params/params.hpp"
+#include "support/recorder.h"
+
+namespace {
+
+using params_test::Escape;
+
+constexpr int kThreads = 8;
+constexpr int kRounds = 40;
+
+std::string OuterPath(int t) {
+    return ::testing::TempDir() + "params_threads_" + std::to_string(t) +
+           ".conf";
+}
+std::string IncludePath(int t) {
+    return ::testing::TempDir() + "params_threads_" + std::to_string(t) +
+           "_inc.conf";
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// Thread t's long value: its length differs per thread, so the threads'
+// buffers grow by different numbers of steps.
+std::string LongValue(int t) {
+    return std::string(1500 + 700 * static_cast<size_t>(t),
+                       static_cast<char>('a' + t));
+}
+
+void WriteFiles(int t) {
+    const std::string n = std::to_string(t);
+    WriteFile(OuterPath(t), "[thread " + n + "]\n"
+                            "name = value " + n + "\n"
+                            "long = " + LongValue(t) + "\n"
+                            "include = " + IncludePath(t) + "\n"
+                            "bad line " + n + "\n"
+                            "after = " + n + "\n");
+    WriteFile(IncludePath(t), "[inc " + n + "]\n"
+                              "key = inc " + n + "\n"
+                              "bad inc " + n + "\n");
+}
+
+std::string Ignored(const std::string &line) {
+    return "L 1 " +
+           Escape("params:Parameter() - Ignoring badly formed line in "
+                  "configuration file: " +
+                  line + "\n");
+}
+
+// What one parse of thread t's file must give, logs included.
+std::vector<std::string> Expected(int t) {
+    const std::string n = std::to_string(t);
+    return {"S " + Escape("thread " + n),
+            "P \"name\" " + Escape("value " + n),
+            "P \"long\" " + Escape(LongValue(t)),
+            "P \"include\" " + Escape(IncludePath(t)),
+            "S " + Escape("inc " + n),
+            "P \"key\" " + Escape("inc " + n),
+            Ignored("bad inc " + n),
+            "R 1",
+            Ignored("bad line " + n),
+            "P \"after\" " + Escape(n),
+            "R 1"};
+}
+
+// Empty when the traces are equal, else the first differing event of each
+// (cut short: the long values would bury the report).
+std::string FirstDifference(const std::vector<std::string> &got,
+                            const std::vector<std::string> &want) {
+    const auto cut = [](const std::string &e) {
+        return e.size() > 100 ? e.substr(0, 100) + "..." : e;
+    };
+    for (size_t i = 0; i < got.size() || i < want.size(); ++i) {
+        const std::string g = i < got.size() ? got[i] : "(nothing)";
+        const std::string w = i < want.size() ? want[i] : "(nothing)";
+        if (g != w)
+            return "event " + std::to_string(i) + ": got " + cut(g) +
+                   ", want " + cut(w);
+    }
+    return "";
+}
+
+// Each thread's events go to its own list: the callbacks and the sink run
+// on the thread that parses.
+thread_local std::vector<std::string> *events = nullptr;
+
+void Sink(void *, int level, const char *, const char *, int,
+          const char *text) {
+    events->push_back("L " + std::to_string(level) + " " + Escape(text));
+}
+
+int CSection(char *name) {
+    events->push_back("S " + Escape(name));
+    return 1;
+}
+
+int CParameter(char *name, char *value) {
+    events->push_back("P " + Escape(name) + " " + Escape(value));
+    if (std::string(name) == "include")
+        events->push_back("R " +
+                          std::to_string(pm_process(value, CSection, CParameter)));
+    return 1;
+}
+
+bool WrappedParse(const std::string &path) {
+    return params::process(
+        path,
+        [](std::string_view name) {
+            events->push_back("S " + Escape(name));
+            return true;
+        },
+        [](std::string_view name, std::string_view value) {
+            events->push_back("P " + Escape(name) + " " + Escape(value));
+            if (name == "include")
+                events->push_back(
+                    std::string("R ") +
+                    (WrappedParse(std::string(value)) ? "1" : "0"));
+            return true;
+        });
+}
+
+class Threads : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        for (int t = 0; t < kThreads; ++t)
+            WriteFiles(t);
+        saved_level_ = DEBUGLEVEL_CLASS[0];
+        DEBUGLEVEL_CLASS[0] = 1; // settings are made before threads start
+    }
+    void TearDown() override {
+        DEBUGLEVEL_CLASS[0] = saved_level_;
+        params_set_log_sink(nullptr, nullptr);
+        for (int t = 0; t < kThreads; ++t) {
+            std::remove(OuterPath(t).c_str());
+            std::remove(IncludePath(t).c_str());
+        }
+    }
+
+    // Runs body(t) on kThreads threads released together.
+    template <class Body> void RunThreads(Body body) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                body(t);
+            });
+        for (auto &th : threads)
+            th.join();
+    }
+
+  private:
+    int saved_level_ = 0;
+};
+
+TEST_P(Threads, EachThreadSeesExactlyItsOwnFile) {
+    const bool wrapped = GetParam();
+    params_set_log_sink(Sink, nullptr);
+
+    // per_thread[t][round] is the trace of one parse.
+    std::vector<std::vector<std::vector<std::string>>> per_thread(kThreads);
+    RunThreads([&](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::string> mine;
+            events = &mine;
+            const int result =
+                wrapped ? (WrappedParse(OuterPath(t)) ? 1 : 0)
+                        : pm_process(OuterPath(t).c_str(), CSection, CParameter);
+            mine.push_back("R " + std::to_string(result));
+            events = nullptr;
+            per_thread[t].push_back(std::move(mine));
+        }
+    });
+
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        const std::vector<std::string> expected = Expected(t);
+        ASSERT_EQ(per_thread[t].size(), static_cast<size_t>(kRounds));
+        for (int round = 0; round < kRounds; ++round)
+            ASSERT_EQ(FirstDifference(per_thread[t][round], expected), "")
+                << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CallbacksAndWrapper, Threads, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Wrapper" : "CCallbacks";
+                         });
+
+// The default sink writes every message whole (header and text in one
+// write), so messages raised on several threads at once never interleave.
+TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
+    constexpr int kLines = 50;
+    std::vector<std::string> paths;
+    for (int t = 0; t < kThreads; ++t) {
+        std::string body;
+        for (int k = 0; k < kLines; ++k)
+            body += "bad " + std::to_string(t) + " " + std::to_string(k) +
+                    " " + std::string(40, static_cast<char>('a' + t)) + "\n";
+        paths.push_back(::testing::TempDir() + "params_threads_sink_" +
+                        std::to_string(t) + ".conf");
+        WriteFile(paths.back(), body);
+    }
+    const std::string log_path =
+        ::testing::TempDir() + "params_threads_sink.log";
+
+    const int saved_level = DEBUGLEVEL_CLASS[0];
+    DEBUGLEVEL_CLASS[0] = 1;
+    params_set_log_sink(nullptr, nullptr);
+    std::fflush(stderr);
+    const int saved_stderr = dup(2);
+    const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(log_fd, 0);
+    dup2(log_fd, 2);
+    close(log_fd);
+
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    std::vector<int> results(kThreads, -1);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            results[t] = pm_process(paths[t].c_str(), CSection, CParameter);
+        });
+    for (auto &th : threads)
+        th.join();
+
+    std::fflush(stderr);
+    dup2(saved_stderr, 2);
+    close(saved_stderr);
+    DEBUGLEVEL_CLASS[0] = saved_level;
+
+    std::ifstream in(log_path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::remove(log_path.c_str());
+    for (const auto &p : paths)
+        std::remove(p.c_str());
+
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(results[t], 1) << "thread " << t;
+    // Every message is a header line directly followed by its text line,
+    // and each thread's messages come in its file's order.
+    ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kThreads * kLines));
+    std::vector<int> next(kThreads, 0);
+    const std::string text_prefix = "params:Parameter() - Ignoring badly "
+                                    "formed line in configuration file: bad ";
+    for (size_t i = 0; i < lines.size(); i += 2) {
+        ASSERT_EQ(lines[i].rfind("[1] params:Parameter(", 0), 0u) << lines[i];
+        ASSERT_EQ(lines[i + 1].rfind(text_prefix, 0), 0u) << lines[i + 1];
+        std::istringstream rest(lines[i + 1].substr(text_prefix.size()));
+        int t = -1, k = -1;
+        std::string filler;
+        rest >> t >> k >> filler;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << lines[i + 1];
+        EXPECT_EQ(k, next[t]) << lines[i + 1];
+        EXPECT_EQ(filler, std::string(40, static_cast<char>('a' + t)));
+        next[t] = k + 1;
+    }
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(next[t], kLines) << "thread " << t;
+}
+
+} // namespace
