@@ -49,8 +49,9 @@ int main(int argc, char **argv) {
         break;
     }
     if (!params_set_codepage(cl.options.codepage)) {
-        params_dump::PrintUsageError("unknown code page " +
-                                     std::to_string(cl.options.codepage));
+        params_dump::PrintUsageError(
+            "unknown code page " + std::to_string(cl.options.codepage) +
+            " (932, 936, 949, 950; or 0, 437, 850, 1252)");
         return 2;
     }
 
