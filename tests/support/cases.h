@@ -109,6 +109,21 @@ inline Parsed ParseBytes(
             alloc.live()};
 }
 
+// Checks that the module is idle: a new parse allocates a fresh buffer of
+// 1024 bytes, grows it from there, releases everything and reads its file.
+inline void ExpectIdle() {
+    SCOPED_TRACE("the next parse starts afresh");
+    const std::string value(1500, 'v');
+    const Parsed got = ParseBytes("[s]\nx = " + value + "\n");
+    EXPECT_EQ(got.result, 1);
+    EXPECT_EQ(got.trace, S("s") + P("x", value) + "R 1\n");
+    // The record, the file's bytes and the line buffer, in that order.
+    ASSERT_EQ(got.malloc_sizes.size(), 3u);
+    EXPECT_EQ(got.malloc_sizes[2], 1024u);
+    EXPECT_EQ(got.realloc_sizes, std::vector<size_t>{2048});
+    EXPECT_EQ(got.live, 0);
+}
+
 // A case that also states the growth steps that the line buffer takes
 // (the sizes asked of Realloc, in order: 2048, 3072, ...).
 struct GrowthCase {
