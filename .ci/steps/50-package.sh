@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the package into a temporary prefix, then builds and runs the
+# consumer programs (tests/package/consumer: one in C, one in C++) against
+# it, as a user would: through find_package(params CONFIG), through
+# pkg-config with nothing but its flags, and through add_subdirectory() of
+# the source tree.
+set -euo pipefail
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+consumer=tests/package/consumer
+sample="$PWD/$consumer/sample.conf"
+
+cmake -B build-package -DCMAKE_BUILD_TYPE=Release -DPARAMS_BUILD_TESTS=OFF \
+    -DPARAMS_WERROR=ON
+cmake --build build-package -j"$(nproc)"
+cmake --install build-package --prefix "$prefix"
+
+run_both() {
+    "$1/consumer_c" "$sample"
+    "$1/consumer_cpp" "$sample"
+}
+
+echo "--- find_package(params CONFIG) from $prefix"
+cmake -S "$consumer" -B "$work/find_package" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+cmake --build "$work/find_package" -j"$(nproc)"
+grep -q "^params_DIR:PATH=$prefix/" "$work/find_package/CMakeCache.txt"
+run_both "$work/find_package"
+
+echo "--- pkg-config"
+pc=$(find "$prefix" -name params.pc)
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH=$(dirname "$pc")
+test "$(pkg-config --variable=prefix params)" = "$prefix"
+echo "flags: $(pkg-config --cflags --libs params)"
+mkdir -p "$work/pkg-config"
+# shellcheck disable=SC2046
+gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.c" \
+    $(pkg-config --cflags --libs params) -o "$work/pkg-config/consumer_c"
+# shellcheck disable=SC2046
+g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.cpp" \
+    $(pkg-config --cflags --libs params) -o "$work/pkg-config/consumer_cpp"
+run_both "$work/pkg-config"
+
+echo "--- add_subdirectory()"
+cmake -S "$consumer" -B "$work/add_subdirectory" -DPARAMS_SOURCE_DIR="$PWD"
+cmake --build "$work/add_subdirectory" -j"$(nproc)"
+run_both "$work/add_subdirectory"
+
+echo "--- the installed tool and its man page"
+"$prefix/bin/params-dump" "$sample" >/dev/null
+test -f "$prefix/share/man/man1/params-dump.1"
