@@ -20,6 +20,7 @@ struct Run {
     IncludeChain chain;
     bool include_failed; // in the current command-line file
     bool problem_reported; // a message at level 1 or below, in any file
+    bool out_of_memory; // a callback could not record what it received
 };
 Run *run = nullptr;
 
@@ -34,11 +35,17 @@ void Note(const std::string &including, const std::string &target,
                  including.c_str(), target.c_str(), why);
 }
 
+// No exception may unwind through the parser's frames: a callback that
+// runs out of memory stops the parse instead, and the run fails.
 void LogSink(void *, int level, const char *file, const char *func, int line,
              const char *text) {
     if (level <= 1)
         run->problem_reported = true;
-    run->out->Message(level, text);
+    try {
+        run->out->Message(level, text);
+    } catch (...) {
+        run->out_of_memory = true;
+    }
     if (!run->out->TakesMessages()) {
         BeforeStderr();
         params_stderr_sink(nullptr, level, file, func, line, text);
@@ -80,23 +87,33 @@ void Include(const char *value) {
 }
 
 int OnSection(char *name) {
-    run->out->Section(name);
-    return 1;
+    try {
+        run->out->Section(name);
+        return 1;
+    } catch (...) {
+        run->out_of_memory = true;
+        return 0;
+    }
 }
 
 // The include parameter is shown like any other, then its file is read in
 // place. Whatever the include's fate, the including file reads on.
 int OnParameter(char *name, char *value) {
-    run->out->Parameter(name, value);
-    if (run->options->follow_includes && std::strcmp(name, "include") == 0)
-        Include(value);
-    return 1;
+    try {
+        run->out->Parameter(name, value);
+        if (run->options->follow_includes && std::strcmp(name, "include") == 0)
+            Include(value);
+        return run->out_of_memory ? 0 : 1;
+    } catch (...) {
+        run->out_of_memory = true;
+        return 0;
+    }
 }
 
 } // namespace
 
 int DumpFiles(const Options &options, Output &out) {
-    Run state{&options, &out, IncludeChain(), false, false};
+    Run state{&options, &out, IncludeChain(), false, false, false};
     run = &state;
     DEBUGLEVEL_CLASS[0] = options.debug_level;
     in_client = options.client ? 1 : 0;
@@ -118,7 +135,10 @@ int DumpFiles(const Options &options, Output &out) {
 
     params_set_log_sink(nullptr, nullptr);
     run = nullptr;
-    if (!all_ok || (options.strict && state.problem_reported))
+    if (state.out_of_memory)
+        std::fputs("params-dump: out of memory\n", stderr);
+    if (!all_ok || state.out_of_memory ||
+        (options.strict && state.problem_reported))
         return 1;
     return 0;
 }

@@ -4,6 +4,7 @@
 // library's; the tool chooses the host settings, follows includes, and
 // prints what the callbacks and the log received.
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -55,8 +56,14 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::unique_ptr<params_dump::Output> out = MakeOutput(cl.options);
-    int status = params_dump::DumpFiles(cl.options, *out);
+    int status = 1;
+    try {
+        std::unique_ptr<params_dump::Output> out = MakeOutput(cl.options);
+        status = params_dump::DumpFiles(cl.options, *out);
+    } catch (const std::exception &e) { // out of memory, in the end
+        std::fprintf(stderr, "params-dump: %s\n", e.what());
+        return 1;
+    }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::perror("params-dump: standard output");
         status = 1;
