@@ -16,8 +16,9 @@ namespace {
 using params_test::Escape;
 
 const std::string kFailed =
-    "L 0 " + Escape("params:pm_process() - Failed.  Error returned from "
-                    "params:parse().\n") +
+    "L 0 " +
+    Escape("params:pm_process() - Failed.  Error returned from "
+           "params:parse().\n") +
     "\n";
 
 // Runs params::process with handlers that note each event in the
@@ -73,9 +74,8 @@ TEST_F(CppWrapper, FalseFromAHandlerStopsTheParse) {
     } rows[] = {
         {"S \"s\"", "S \"s\"\n" + kFailed + "R false\n"},
         {"P \"p\" \"1\"", "S \"s\"\nP \"p\" \"1\"\n" + kFailed + "R false\n"},
-        {"S \"t\"",
-         "S \"s\"\nP \"p\" \"1\"\nP \"q\" \"2\"\nS \"t\"\n" + kFailed +
-             "R false\n"},
+        {"S \"t\"", "S \"s\"\nP \"p\" \"1\"\nP \"q\" \"2\"\nS \"t\"\n" +
+                        kFailed + "R false\n"},
         {"", "S \"s\"\nP \"p\" \"1\"\nP \"q\" \"2\"\nS \"t\"\nR true\n"},
     };
     for (const Row &row : rows) {
@@ -139,7 +139,9 @@ TEST_F(CppWrapper, AcceptsEveryKindOfCallable) {
     int calls = 0;
     EXPECT_FALSE(params::process(
         "a.conf", [](std::string_view) { return 7; },
-        [&calls](std::string_view, std::string_view) { return ++calls < 2 ? -1 : 0; }));
+        [&calls](std::string_view, std::string_view) {
+            return ++calls < 2 ? -1 : 0;
+        }));
     EXPECT_EQ(calls, 2);
 }
 
@@ -154,9 +156,10 @@ TEST_F(CppWrapper, ViewsAreNulTerminatedAndSizedToTheText) {
                            (name.data()[name.size()] == '\0' ? ":nul" : ":?"));
         },
         [&](std::string_view name, std::string_view value) {
-            seen.push_back(std::string(name) + "|" + std::string(value) + "|" +
-                           std::to_string(value.size()) +
-                           (value.data()[value.size()] == '\0' ? ":nul" : ":?"));
+            seen.push_back(
+                std::string(name) + "|" + std::string(value) + "|" +
+                std::to_string(value.size()) +
+                (value.data()[value.size()] == '\0' ? ":nul" : ":?"));
         }));
     EXPECT_EQ(seen, (std::vector<std::string>{
                         "3:sec:nul", "name|value with  blanks|18:nul"}));
@@ -183,7 +186,8 @@ TEST_F(CppWrapper, NestedProcessFromInsideAHandler) {
                 [&, tag, depth](std::string_view name, std::string_view value) {
                     const std::string kept(name);
                     if (name == "include") {
-                        const bool ok = parse_file(std::string(value), depth + 1);
+                        const bool ok =
+                            parse_file(std::string(value), depth + 1);
                         events.push_back(tag + "included " + kept + " " +
                                          (ok ? "ok" : "failed"));
                         return ok;
@@ -197,15 +201,16 @@ TEST_F(CppWrapper, NestedProcessFromInsideAHandler) {
     EXPECT_TRUE(parse_file("outer.conf", 0));
     EXPECT_EQ(events, (std::vector<std::string>{
                           "0 S main", "0 P a 1", "1 S mid", "2 S inner",
-                          "2 P long 3000", "1 included include ok",
-                          "1 P m 1", "0 included include ok", "0 P b 1"}));
+                          "2 P long 3000", "1 included include ok", "1 P m 1",
+                          "0 included include ok", "0 P b 1"}));
 
     // The buffer was released: a fresh parse on this thread works as usual.
     TracingParse parse{rec};
     rec.Clear();
     EXPECT_TRUE(parse("mid.conf"));
-    EXPECT_EQ(rec.Trace(),
-              "S \"mid\"\nP \"include\" \"inner.conf\"\nP \"m\" \"3\"\nR true\n");
+    EXPECT_EQ(
+        rec.Trace(),
+        "S \"mid\"\nP \"include\" \"inner.conf\"\nP \"m\" \"3\"\nR true\n");
 }
 
 TEST_F(CppWrapper, NestedFailureGoesBackToTheHandler) {
@@ -289,20 +294,20 @@ TEST_F(CppWrapper, ExceptionFromANestedHandlerUnwindsBothParses) {
         events.push_back("S " + std::string(name));
     };
     EXPECT_THROW(
-        params::process(
-            "outer.conf", on_section,
-            [&](std::string_view name, std::string_view value) {
-                events.push_back("P " + std::string(name));
-                if (name == "include")
-                    params::process(
-                        std::string(value), on_section,
-                        [&](std::string_view n, std::string_view) {
-                            events.push_back("inner P " + std::string(n));
-                            if (n == "boom")
-                                throw std::out_of_range("boom");
-                        });
-                return true;
-            }),
+        params::process("outer.conf", on_section,
+                        [&](std::string_view name, std::string_view value) {
+                            events.push_back("P " + std::string(name));
+                            if (name == "include")
+                                params::process(
+                                    std::string(value), on_section,
+                                    [&](std::string_view n, std::string_view) {
+                                        events.push_back("inner P " +
+                                                         std::string(n));
+                                        if (n == "boom")
+                                            throw std::out_of_range("boom");
+                                    });
+                            return true;
+                        }),
         std::out_of_range);
     EXPECT_EQ(events, (std::vector<std::string>{"S o", "P include", "S i",
                                                 "inner P boom"}));

@@ -48,24 +48,28 @@ std::string LongValue(int t) {
                        static_cast<char>('a' + t));
 }
 
+// Joins lines, each ending in a newline.
+std::string Lines(const std::vector<std::string> &lines) {
+    std::string out;
+    for (const auto &line : lines)
+        out += line + "\n";
+    return out;
+}
+
 void WriteFiles(int t) {
     const std::string n = std::to_string(t);
-    WriteFile(OuterPath(t), "[thread " + n + "]\n"
-                            "name = value " + n + "\n"
-                            "long = " + LongValue(t) + "\n"
-                            "include = " + IncludePath(t) + "\n"
-                            "bad line " + n + "\n"
-                            "after = " + n + "\n");
-    WriteFile(IncludePath(t), "[inc " + n + "]\n"
-                              "key = inc " + n + "\n"
-                              "bad inc " + n + "\n");
+    WriteFile(OuterPath(t),
+              Lines({"[thread " + n + "]", "name = value " + n,
+                     "long = " + LongValue(t), "include = " + IncludePath(t),
+                     "bad line " + n, "after = " + n}));
+    WriteFile(IncludePath(t),
+              Lines({"[inc " + n + "]", "key = inc " + n, "bad inc " + n}));
 }
 
 std::string Ignored(const std::string &line) {
-    return "L 1 " +
-           Escape("params:Parameter() - Ignoring badly formed line in "
-                  "configuration file: " +
-                  line + "\n");
+    return "L 1 " + Escape("params:Parameter() - Ignoring badly formed line in "
+                           "configuration file: " +
+                           line + "\n");
 }
 
 // What one parse of thread t's file must give, logs included.
@@ -118,8 +122,8 @@ int CSection(char *name) {
 int CParameter(char *name, char *value) {
     events->push_back("P " + Escape(name) + " " + Escape(value));
     if (std::string(name) == "include")
-        events->push_back("R " +
-                          std::to_string(pm_process(value, CSection, CParameter)));
+        events->push_back(
+            "R " + std::to_string(pm_process(value, CSection, CParameter)));
     return 1;
 }
 
@@ -186,9 +190,9 @@ TEST_P(Threads, EachThreadSeesExactlyItsOwnFile) {
         for (int round = 0; round < kRounds; ++round) {
             std::vector<std::string> mine;
             events = &mine;
-            const int result =
-                wrapped ? (WrappedParse(OuterPath(t)) ? 1 : 0)
-                        : pm_process(OuterPath(t).c_str(), CSection, CParameter);
+            const int result = wrapped ? (WrappedParse(OuterPath(t)) ? 1 : 0)
+                                       : pm_process(OuterPath(t).c_str(),
+                                                    CSection, CParameter);
             mine.push_back("R " + std::to_string(result));
             events = nullptr;
             per_thread[t].push_back(std::move(mine));
@@ -218,8 +222,8 @@ TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
     for (int t = 0; t < kThreads; ++t) {
         std::string body;
         for (int k = 0; k < kLines; ++k)
-            body += "bad " + std::to_string(t) + " " + std::to_string(k) +
-                    " " + std::string(40, static_cast<char>('a' + t)) + "\n";
+            body += "bad " + std::to_string(t) + " " + std::to_string(k) + " " +
+                    std::string(40, static_cast<char>('a' + t)) + "\n";
         paths.push_back(::testing::TempDir() + "params_threads_sink_" +
                         std::to_string(t) + ".conf");
         WriteFile(paths.back(), body);
@@ -232,7 +236,8 @@ TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
     params_set_log_sink(nullptr, nullptr);
     std::fflush(stderr);
     const int saved_stderr = dup(2);
-    const int log_fd = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int log_fd =
+        open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(log_fd, 0);
     dup2(log_fd, 2);
     close(log_fd);

@@ -72,9 +72,12 @@ PARAMS_API int dbgtext(const char *format, ...) PARAMS_PRINTF(1, 2);
 typedef void (*params_log_sink)(void *user, int level, const char *file,
                                 const char *func, int line, const char *text);
 
-/* Installs `sink` (null restores the default standard-error sink). A host
- * sets it before parsing starts; a sink that parses may run on several
- * threads at once and must then be safe for that itself. */
+/* Installs `sink` (null restores the default standard-error sink). Set it
+ * before any parse starts, never while parses run. The sink is called on the
+ * thread that raised the message; when several threads parse at once it is
+ * called from each of them, possibly at the same time, and must be safe for
+ * that itself (the default sink writes each message with one fprintf, which
+ * stdio serialises). */
 PARAMS_API void params_set_log_sink(params_log_sink sink, void *user);
 
 /* The default sink: writes the header and the text to standard error. */

@@ -155,10 +155,9 @@ bool process(const char *path, OnSection &&on_section,
     static_assert(detail::is_handler_v<S, std::string_view>,
                   "on_section must be callable as f(std::string_view) and "
                   "return bool or nothing");
-    static_assert(
-        detail::is_handler_v<P, std::string_view, std::string_view>,
-        "on_parameter must be callable as f(std::string_view, "
-        "std::string_view) and return bool or nothing");
+    static_assert(detail::is_handler_v<P, std::string_view, std::string_view>,
+                  "on_parameter must be callable as f(std::string_view, "
+                  "std::string_view) and return bool or nothing");
 
     if constexpr (std::is_function_v<S> || std::is_function_v<P>) {
         return process(path, detail::as_object(on_section),
