@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "host/host.h"
 #include "include_chain.h"
@@ -66,7 +67,8 @@ int ParseInChain(std::string shown, const std::string &opened) {
 }
 
 void Include(const char *value) {
-    // The parser's buffer is reused by the nested parse: `value` dies here.
+    // The nested parse overwrites the parser's buffer, and `value` with it:
+    // only the copy made here survives.
     const std::string target = ResolveInclude(run->chain.Current(), value);
     switch (run->chain.Check(target)) {
     case IncludeChain::Verdict::kLoop:
@@ -76,7 +78,9 @@ void Include(const char *value) {
         return;
     case IncludeChain::Verdict::kTooDeep:
         Note(run->chain.Current(), target,
-             "includes nest deeper than 32 levels");
+             ("includes nest deeper than " + std::to_string(kMaxIncludeDepth) +
+              " levels")
+                 .c_str());
         run->include_failed = true;
         return;
     case IncludeChain::Verdict::kFollow:
