@@ -19,9 +19,9 @@ struct Run {
     const Options *options;
     Output *out;
     IncludeChain chain;
-    bool include_failed; // in the current command-line file
+    bool include_failed;   // in the current command-line file
     bool problem_reported; // a message at level 1 or below, in any file
-    bool out_of_memory; // a callback could not record what it received
+    bool out_of_memory;    // a callback could not record what it received
 };
 Run *run = nullptr;
 
@@ -72,8 +72,7 @@ void Include(const char *value) {
     const std::string target = ResolveInclude(run->chain.Current(), value);
     switch (run->chain.Check(target)) {
     case IncludeChain::Verdict::kLoop:
-        Note(run->chain.Current(), target,
-             "it is already open (include loop)");
+        Note(run->chain.Current(), target, "it is already open (include loop)");
         run->include_failed = true;
         return;
     case IncludeChain::Verdict::kTooDeep:

@@ -43,7 +43,8 @@ class JsonOutput : public Output {
     void Parameter(std::string_view name, std::string_view value) override {
         json &sections = file_["sections"];
         if (sections.empty())
-            sections.push_back({{"name", nullptr}, {"parameters", json::array()}});
+            sections.push_back(
+                {{"name", nullptr}, {"parameters", json::array()}});
         sections.back()["parameters"].push_back(
             {{"name", std::string(name)}, {"value", std::string(value)}});
     }

@@ -15,8 +15,8 @@
 
 namespace {
 
-std::unique_ptr<params_dump::Output> MakeOutput(
-    const params_dump::Options &options) {
+std::unique_ptr<params_dump::Output>
+MakeOutput(const params_dump::Options &options) {
     using params_dump::Format;
     if (options.quiet)
         return std::make_unique<params_dump::Output>();
@@ -35,7 +35,8 @@ std::unique_ptr<params_dump::Output> MakeOutput(
 
 int main(int argc, char **argv) {
     using params_dump::Action;
-    const params_dump::CommandLine cl = params_dump::ParseCommandLine(argc, argv);
+    const params_dump::CommandLine cl =
+        params_dump::ParseCommandLine(argc, argv);
     switch (cl.action) {
     case Action::kHelp:
         params_dump::PrintHelp(stdout);

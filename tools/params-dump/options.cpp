@@ -128,8 +128,7 @@ class Reader {
         else if (name == "--no-include") {
             flag = &o.follow_includes;
             set_to = false;
-        }
-        else if (name == "--strict")
+        } else if (name == "--strict")
             flag = &o.strict;
         else if (name == "--quiet")
             flag = &o.quiet;
@@ -141,8 +140,7 @@ class Reader {
             return Fail("unknown option '" + std::string(name) + "'");
 
         if (has_value)
-            return Fail("option '" + std::string(name) +
-                        "' takes no argument");
+            return Fail("option '" + std::string(name) + "' takes no argument");
         if (flag != nullptr)
             *flag = set_to;
         else
@@ -185,34 +183,37 @@ CommandLine ParseCommandLine(int argc, char **argv) {
 void PrintHelp(std::FILE *out) {
     std::fputs(
         "Usage: params-dump [OPTION]... FILE...\n"
-        "Parse each configuration FILE (- for standard input) and print what it\n"
-        "holds: its sections and parameters, in file order.\n"
+        "Parse each configuration FILE (- for standard input) and print\n"
+        "what it holds: its sections and parameters, in file order.\n"
         "\n"
-        "      --format=FORMAT  ini     a canonical listing (the default)\n"
-        "                       json    one JSON document for the whole run\n"
-        "                       events  the exact trace: S section, P parameter,\n"
-        "                               L log message, R result of each parse\n"
-        "  -d, --debug-level=N  report log messages up to level N (default 1:\n"
-        "                       problems and skipped lines; 3 adds progress)\n"
-        "      --client         run as a client: a file that cannot be opened\n"
-        "                       is reported at level 1 instead of 0\n"
-        "      --codepage=N     multibyte code page for the continuation test:\n"
-        "                       932, 936, 949 or 950; 0, 437, 850 and 1252 are\n"
-        "                       single-byte (default 0)\n"
+        "      --format=FORMAT  ini     a canonical listing (default)\n"
+        "                       json    one JSON document for the run\n"
+        "                       events  the exact trace: S section,\n"
+        "                               P parameter, L log message,\n"
+        "                               R result of each parse\n"
+        "  -d, --debug-level=N  report log messages up to level N\n"
+        "                       (default 1: problems and skipped\n"
+        "                       lines; 3 adds progress)\n"
+        "      --client         run as a client: a file that cannot be\n"
+        "                       opened is reported at level 1, not 0\n"
+        "      --codepage=N     multibyte code page for the continuation\n"
+        "                       test: 932, 936, 949 or 950; 0, 437, 850\n"
+        "                       and 1252 are single-byte (default 0)\n"
         "      --no-include     do not follow 'include' parameters\n"
-        "      --strict         exit with status 1 if any message at level 1 or\n"
-        "                       below is reported\n"
+        "      --strict         exit with status 1 if any message at\n"
+        "                       level 1 or below is reported\n"
         "  -q, --quiet          print nothing but log messages\n"
         "  -h, --help           show this help and exit\n"
         "      --version        show the version and exit\n"
         "\n"
-        "A parameter named 'include' makes params-dump read the file it names in\n"
-        "its place; a relative name is taken from the including file's directory.\n"
-        "In the ini and json formats, log messages go to standard error.\n"
+        "A parameter named 'include' makes params-dump read the file it\n"
+        "names in its place; a relative name is taken from the including\n"
+        "file's directory. In the ini and json formats, log messages go\n"
+        "to standard error.\n"
         "\n"
-        "Exit status: 0 when every file parsed, 1 when one did not (or an include\n"
-        "failed or was not followed, or --strict saw a message), 2 for a usage\n"
-        "error.\n",
+        "Exit status: 0 when every file parsed; 1 when one did not, an\n"
+        "include failed or was not followed, or --strict saw a message;\n"
+        "2 for a usage error.\n",
         out);
 }
 
