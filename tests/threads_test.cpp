@@ -27,13 +27,15 @@ using params_test::Escape;
 constexpr int kThreads = 8;
 constexpr int kRounds = 40;
 
+// The process id keeps the files of test cases that CTest runs at the same
+// time apart.
 std::string OuterPath(int t) {
-    return ::testing::TempDir() + "params_threads_" + std::to_string(t) +
-           ".conf";
+    return ::testing::TempDir() + "params_threads_" + std::to_string(getpid()) +
+           "_" + std::to_string(t) + ".conf";
 }
 std::string IncludePath(int t) {
-    return ::testing::TempDir() + "params_threads_" + std::to_string(t) +
-           "_inc.conf";
+    return ::testing::TempDir() + "params_threads_" + std::to_string(getpid()) +
+           "_" + std::to_string(t) + "_inc.conf";
 }
 
 void WriteFile(const std::string &path, const std::string &bytes) {
