@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "support/fake_host.h"
@@ -27,6 +28,9 @@ struct Scenario {
     const char *grower;        // the scanner that grows the outer file
     const char *nested_grower; // and the one that grows a nested file
 };
+
+// Names the scenario in failure messages rather than dumping its bytes.
+void PrintTo(const Scenario &sc, std::ostream *os) { *os << sc.name; }
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
