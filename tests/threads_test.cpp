@@ -167,6 +167,7 @@ class Threads : public ::testing::TestWithParam<bool> {
     template <class Body> void RunThreads(Body body) {
         std::atomic<int> ready{0};
         std::vector<std::thread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {
                 ready.fetch_add(1);
@@ -246,6 +247,7 @@ TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
 
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     std::vector<int> results(kThreads, -1);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
