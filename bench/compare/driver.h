@@ -1,0 +1,88 @@
+/*
+ * The harness shared by the C and C++ drivers of compare.sh. A driver parses
+ * every file named on its command line, counting sections, pairs and the
+ * bytes of names and values (so that the work cannot be optimised away and
+ * the counts can be compared between parsers), repeats the whole set until
+ * BENCH_MIN_SECONDS (default 1) have passed or BENCH_MAX_REPS (default 200)
+ * runs are done, and prints one tab-separated line:
+ *
+ *   sections pairs name_bytes value_bytes input_bytes best_seconds runs status
+ *
+ * where status is "ok" or "error: WHY" (the first problem the parser
+ * reported). Process start-up is outside the timed part.
+ */
+#ifndef BENCH_DRIVER_H
+#define BENCH_DRIVER_H
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct driver_counts {
+    long sections, pairs, name_bytes, value_bytes;
+    char why[200]; /* the first problem reported, empty if none */
+};
+
+/* Parses one file, adding to *c; returns 0 on a failure (with c->why set). */
+typedef int (*driver_parse_fn)(const char *path, struct driver_counts *c);
+
+static inline void driver_fail(struct driver_counts *c, const char *why) {
+    if (c->why[0] == '\0')
+        snprintf(c->why, sizeof c->why, "%s", why);
+}
+
+static inline double driver_now(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
+static inline double driver_env(const char *name, double fallback) {
+    const char *s = getenv(name);
+    return s != NULL && *s != '\0' ? atof(s) : fallback;
+}
+
+static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
+    const double min_seconds = driver_env("BENCH_MIN_SECONDS", 1.0);
+    const int max_reps = (int)driver_env("BENCH_MAX_REPS", 200);
+    long long bytes = 0;
+    struct driver_counts c;
+    double best = -1, spent = 0;
+    int runs = 0, i;
+
+    for (i = 1; i < argc; ++i) {
+        struct stat st;
+        if (stat(argv[i], &st) == 0)
+            bytes += (long long)st.st_size;
+    }
+    do {
+        double start;
+        memset(&c, 0, sizeof c);
+        start = driver_now();
+        for (i = 1; i < argc; ++i)
+            if (!parse(argv[i], &c) && c.why[0] == '\0')
+                driver_fail(&c, "parse failed");
+        start = driver_now() - start;
+        if (best < 0 || start < best)
+            best = start;
+        spent += start;
+        ++runs;
+    } while (spent < min_seconds && runs < max_reps);
+
+    printf("%ld\t%ld\t%ld\t%ld\t%lld\t%.6f\t%d\t%s%s\n", c.sections, c.pairs,
+           c.name_bytes, c.value_bytes, bytes, best, runs,
+           c.why[0] ? "error: " : "ok", c.why);
+    return 0;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BENCH_DRIVER_H */
