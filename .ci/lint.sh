@@ -24,7 +24,9 @@ fi
 # The library asks for C++17; say so explicitly, since the compile database
 # may omit the flag when the compiler that configured it defaults to it.
 tidy=(clang-tidy -p "$build" --quiet --extra-arg=-std=c++17)
-git ls-files -z 'src/*.cpp' | xargs -0 -n1 -P"$jobs" "${tidy[@]}"
-"${tidy[@]}" --line-filter='[{"name":"src/params/params.hpp"}]' \
-    tests/cpp_wrapper_test.cpp
+{
+    git ls-files -z 'src/*.cpp' | xargs -0 -n1 -P"$jobs" "${tidy[@]}"
+    "${tidy[@]}" --line-filter='[{"name":"src/params/params.hpp"}]' \
+        tests/cpp_wrapper_test.cpp
+} 2>&1 | { grep -v 'warnings\? generated\.$' || true; }
 echo "lint: clean"
