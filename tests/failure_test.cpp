@@ -29,16 +29,19 @@ constexpr int kEvent = INT_MIN;
 struct Event {
     int level;
     std::string line;
+    // For a log message, where it must be raised: the file and function
+    // that its prefix names ("params:Section() - ..." is "params:Section").
+    std::string origin;
 };
 Event Log(int level, const std::string &text) {
-    return {level, params_test::L(level, text)};
+    return {level, params_test::L(level, text), text.substr(0, text.find("() -"))};
 }
-Event S(const std::string &name) { return {kEvent, params_test::S(name)}; }
+Event S(const std::string &name) { return {kEvent, params_test::S(name), ""}; }
 Event P(const std::string &name, const std::string &value) {
-    return {kEvent, params_test::P(name, value)};
+    return {kEvent, params_test::P(name, value), ""};
 }
 Event Processing(const std::string &fname = kCaseFile) {
-    return {3, params_test::Processing(fname)};
+    return {3, params_test::Processing(fname), "params:pm_process"};
 }
 const Event kFailed =
     Log(0, kProcess + "Failed.  Error returned from params:parse().\n");
@@ -67,9 +70,14 @@ void RunRow(const Row &row) {
     for (int level = -1; level <= 3; ++level) {
         SCOPED_TRACE("debug level " + std::to_string(level));
         std::string expected;
-        for (const Event &e : row.events)
-            if (e.level <= level)
-                expected += e.line;
+        std::vector<std::string> origins;
+        for (const Event &e : row.events) {
+            if (e.level > level)
+                continue;
+            expected += e.line;
+            if (e.level != kEvent)
+                origins.push_back(e.origin);
+        }
         expected += "R " + std::to_string(row.result) + "\n";
         {
             CountingAllocator alloc;
@@ -80,6 +88,7 @@ void RunRow(const Row &row) {
                 row.arm(alloc);
             EXPECT_EQ(rec.Parse(row.path), row.result);
             EXPECT_EQ(rec.Trace(), expected);
+            EXPECT_EQ(rec.LogOrigins(), origins);
             EXPECT_EQ(alloc.live(), 0);
             EXPECT_EQ(alloc.failures(), row.arm ? 1 : 0);
         }

@@ -70,10 +70,11 @@ int Recorder::ParameterCallback(char *name, char *value) {
     return r->on_parameter ? r->on_parameter(name, value) : 1;
 }
 
-void Recorder::Sink(void *user, int level, const char *, const char *, int,
-                    const char *text) {
+void Recorder::Sink(void *user, int level, const char *file, const char *func,
+                    int, const char *text) {
     auto *r = static_cast<Recorder *>(user);
     r->events_.push_back("L " + std::to_string(level) + " " + Escape(text));
+    r->origins_.push_back(std::string(file) + ":" + func);
 }
 
 } // namespace params_test

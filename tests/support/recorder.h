@@ -36,13 +36,20 @@ class Recorder {
     // The events so far, one per line, each ending in a newline.
     std::string Trace() const;
     const std::vector<std::string> &Events() const { return events_; }
-    void Clear() { events_.clear(); }
+    void Clear() {
+        events_.clear();
+        origins_.clear();
+    }
 
     // Called from inside a section or parameter callback, after the event
     // has been recorded; return the callback's result. Default: 1.
     std::function<int(const std::string &name)> on_section;
     std::function<int(const std::string &name, const std::string &value)>
         on_parameter;
+
+    // Where each log message was raised, as "file:function", one entry per
+    // L event in the same order.
+    const std::vector<std::string> &LogOrigins() const { return origins_; }
 
     // Records an event line of the test's own (e.g. a marker).
     void Note(const std::string &line) { events_.push_back(line); }
@@ -54,6 +61,7 @@ class Recorder {
     static void Sink(void *user, int level, const char *file,
                      const char *func, int line, const char *text);
     std::vector<std::string> events_;
+    std::vector<std::string> origins_;
     int saved_level_;
 };
 
