@@ -1,0 +1,378 @@
+// The parser against its reference build: the same unit compiled with
+// PARAMS_REFERENCE_SCAN, where every byte goes through the character loops
+// and every continuation test walks the line from its start. On generated
+// inputs rich in the bytes that matter (blanks, newlines, CR, NUL, "=", "[",
+// "]", comment marks, backslashes, multibyte lead bytes, lines around the
+// buffer's 1024-byte steps), in single-byte and multibyte code pages, with
+// includes and with allocations failing, both must give the same trace (every
+// callback and message, where it was raised, and the result), the same
+// allocations and growth steps (the sizes of every malloc and realloc, in
+// order), and free every block.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "params/params.h"
+#include "support/fake_host.h"
+#include "support/recorder.h"
+
+extern "C" int params_reference_process(const char *FileName,
+                                        SectionCallback sfunc,
+                                        ParameterCallback pfunc);
+
+namespace {
+
+using params_test::Recorder;
+using Entry = int (*)(const char *, SectionCallback, ParameterCallback);
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Outcome {
+    std::string trace;
+    std::vector<std::string> origins; /* where each message was raised */
+    std::vector<size_t> mallocs, reallocs;
+    long live = 0;
+};
+
+// Parses files[0] through `entry`; a parameter named "include" parses the
+// file it names through the same entry. fail_call fails the k-th allocation.
+Outcome Run(Entry entry, const Files &files, long fail_call,
+            bool fail_reallocs) {
+    params_test::MemoryFiles memory;
+    for (const auto &f : files)
+        memory.Add(f.first, f.second);
+    params_test::CountingAllocator alloc;
+    alloc.FailCall(fail_call);
+    alloc.FailReallocs(fail_reallocs);
+    Outcome out;
+    {
+        Recorder rec(3);
+        rec.on_parameter = [&](const std::string &name,
+                               const std::string &value) {
+            if (name != "include")
+                return 1;
+            const int r = entry(value.c_str(), &Recorder::SectionCallback,
+                                &Recorder::ParameterCallback);
+            rec.Note("included " + std::to_string(r));
+            return 1;
+        };
+        const int r = entry(files[0].first.c_str(), &Recorder::SectionCallback,
+                            &Recorder::ParameterCallback);
+        rec.Note("R " + std::to_string(r));
+        out.trace = rec.Trace();
+        out.origins = rec.LogOrigins();
+        // The reference's entry point is pm_process under another name, and
+        // its messages name the function they were raised in.
+        for (std::string &o : out.origins) {
+            const std::string renamed = "params_reference_process";
+            const std::string::size_type at = o.find(renamed);
+            if (at != std::string::npos)
+                o.replace(at, renamed.size(), "pm_process");
+        }
+    }
+    out.mallocs = alloc.malloc_sizes();
+    out.reallocs = alloc.realloc_sizes();
+    out.live = alloc.live();
+    return out;
+}
+
+std::string Show(const std::vector<size_t> &sizes) {
+    std::string s;
+    for (size_t n : sizes)
+        s += std::to_string(n) + " ";
+    return s;
+}
+
+// Runs both builds on the files and compares; returns false on a mismatch
+// (after reporting it), so that a loop can stop at the first one.
+bool Same(const Files &files, long fail_call = 0, bool fail_reallocs = false) {
+    const Outcome fast = Run(pm_process, files, fail_call, fail_reallocs);
+    const Outcome ref =
+        Run(params_reference_process, files, fail_call, fail_reallocs);
+    if (fast.trace == ref.trace && fast.origins == ref.origins &&
+        fast.mallocs == ref.mallocs && fast.reallocs == ref.reallocs &&
+        fast.live == 0 && ref.live == 0)
+        return true;
+    std::string input;
+    for (const auto &f : files)
+        input += f.first + ": " + params_test::Escape(f.second) + "\n";
+    ADD_FAILURE() << "code page " << params_codepage() << ", multibyte flag "
+                  << global_is_multibyte_codepage << ", failing call "
+                  << fail_call << (fail_reallocs ? ", reallocs failing" : "")
+                  << "\ninput:\n"
+                  << input << "optimised:\n"
+                  << fast.trace << "mallocs " << Show(fast.mallocs)
+                  << "\nreallocs " << Show(fast.reallocs) << "\nlive "
+                  << fast.live << "\nreference:\n"
+                  << ref.trace << "mallocs " << Show(ref.mallocs)
+                  << "\nreallocs " << Show(ref.reallocs) << "\nlive "
+                  << ref.live;
+    return false;
+}
+
+class Rng {
+  public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
+    bool Chance(unsigned percent) { return Next() % 100 < percent; }
+
+  private:
+    std::uint64_t state_;
+};
+
+// Bytes weighted towards those the format gives a meaning to, and towards
+// lead and trail bytes of the two-byte code pages.
+const char kAlphabet[] = "aaaaabbbbcxyz019 \t \t   \n\n\n\r\0"
+                         "==[]#;\\\\\\\x81\x9f\xe0\xfc\x40\x5c\xa0\xfe\xff";
+
+std::string RandomBytes(Rng &rng, size_t max_len) {
+    std::string s;
+    const size_t n = rng.Below(max_len + 1);
+    for (size_t i = 0; i < n; ++i)
+        s += kAlphabet[rng.Below(sizeof kAlphabet - 1)];
+    return s;
+}
+
+// A run of ordinary text with some blanks and multibyte characters in it.
+std::string Text(Rng &rng, size_t len) {
+    static const char plain[] = "abcdefghij0123456789.,/-_@:";
+    std::string s;
+    while (s.size() < len) {
+        const size_t pick = rng.Below(20);
+        if (pick == 0)
+            s += ' ';
+        else if (pick == 1)
+            s += '\t';
+        else if (pick == 2)
+            s += rng.Chance(50) ? "\x81\x5c" : "\x93\x61";
+        else
+            s += plain[rng.Below(sizeof plain - 1)];
+    }
+    return s;
+}
+
+// A length near one of the buffer's growth points, or a short one.
+size_t Length(Rng &rng) {
+    static const size_t edges[] = {1018, 1020, 1022, 2042, 2046, 3070};
+    if (rng.Chance(25))
+        return edges[rng.Below(6)] - 4 + rng.Below(9);
+    return rng.Below(40);
+}
+
+// How a physical line ends: a newline, with or without a continuation
+// backslash before it (and blanks, a CR, a lead byte, doubled backslashes).
+std::string LineEnd(Rng &rng) {
+    static const char *const ends[] = {
+        "\n",
+        "\n",
+        "\n",
+        "\r\n",
+        "\\\n",
+        " \\\n",
+        "\\ \t\n",
+        "\\\\\n",
+        "\\\r\n",
+        "\x81\\\n",
+        "\x81"
+        "a\\\n",
+        " \\\n\n",
+        "\\\n \n",
+        "\\",
+        "",
+        "\\\n\\\n",
+        "\0\n",
+    };
+    return ends[rng.Below(sizeof ends / sizeof ends[0])];
+}
+
+// Lines of the format's kinds, with continued and long names and values.
+std::string Structured(Rng &rng, int lines) {
+    std::string s;
+    for (int l = 0; l < lines; ++l) {
+        switch (rng.Below(10)) {
+        case 0:
+            s += std::string(rng.Below(3), ' ') + "[" + Text(rng, Length(rng));
+            if (rng.Chance(30))
+                s += LineEnd(rng) + Text(rng, Length(rng));
+            s += rng.Chance(90) ? "]" : "";
+            s += rng.Chance(20) ? " tail \\" : "";
+            s += LineEnd(rng);
+            break;
+        case 1:
+            s += rng.Chance(50) ? "# " : "; ";
+            s += Text(rng, Length(rng)) + LineEnd(rng);
+            break;
+        case 2:
+            s += std::string(rng.Below(4), rng.Chance(50) ? ' ' : '\t') +
+                 LineEnd(rng);
+            break;
+        case 3:
+            s += RandomBytes(rng, 60);
+            break;
+        default:
+            s += std::string(rng.Below(3), '\t') + Text(rng, Length(rng));
+            for (size_t c = rng.Below(3); c > 0; --c)
+                s += LineEnd(rng) + Text(rng, Length(rng));
+            s += rng.Chance(95) ? " = " : "";
+            s += Text(rng, Length(rng));
+            for (size_t c = rng.Below(4); c > 0; --c)
+                s += LineEnd(rng) + Text(rng, Length(rng));
+            s += LineEnd(rng);
+            break;
+        }
+    }
+    return s;
+}
+
+// Backslashes and blank or empty continuation lines: the test answers for
+// a text that ends in blanks after an earlier backslash, again and again.
+std::string Backslashes(Rng &rng) {
+    std::string s = rng.Chance(50) ? "x = " : "[";
+    s += Text(rng, rng.Below(8));
+    for (size_t n = rng.Below(12); n > 0; --n) {
+        const size_t pick = rng.Below(5);
+        s += pick == 0   ? "\\"
+             : pick == 1 ? " \\"
+             : pick == 2 ? "\x81\\"
+             : pick == 3 ? "\\ "
+                         : "a\\";
+    }
+    for (size_t n = rng.Below(14); n > 0; --n) {
+        const size_t pick = rng.Below(4);
+        s += pick == 0 ? "\n" : pick == 1 ? " \n" : pick == 2 ? "\t\n" : "\\\n";
+    }
+    s += rng.Chance(50) ? "end]\n" : "y = 1\n";
+    return s;
+}
+
+// A hook with one-, two- and three-byte characters, to reach the walk's
+// every branch beyond what the shipped code pages do.
+int OddLengths(int c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b == 0xa0)
+        return 1;
+    if (b == 0xe0)
+        return 3;
+    return (b >= 0x81 && b <= 0x9f) ? 2 : 0;
+}
+
+// The code pages each input is parsed in: -1 stands for OddLengths.
+class Differential : public ::testing::TestWithParam<int> {
+  protected:
+    void SetUp() override {
+        if (GetParam() >= 0) {
+            ASSERT_TRUE(params_set_codepage(GetParam()));
+        } else {
+            params_set_codepage(0);
+            global_is_multibyte_codepage = 1;
+            _skip_multibyte_char = OddLengths;
+        }
+    }
+    void TearDown() override { params_set_codepage(0); }
+};
+
+TEST_P(Differential, RandomBytes) {
+    Rng rng(1000 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 1500; ++n)
+        if (!Same({{"random.conf", RandomBytes(rng, 400)}}))
+            return;
+}
+
+TEST_P(Differential, StructuredLines) {
+    Rng rng(2000 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 400; ++n)
+        if (!Same({{"lines.conf",
+                    Structured(rng, 1 + static_cast<int>(rng.Below(12)))}}))
+            return;
+}
+
+TEST_P(Differential, BackslashesAndBlankContinuations) {
+    Rng rng(3000 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 1500; ++n)
+        if (!Same({{"bs.conf", Backslashes(rng)}}))
+            return;
+}
+
+TEST_P(Differential, LongContinuedValue) {
+    Rng rng(4000 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 20; ++n) {
+        std::string s = "[s]\nx = ";
+        for (size_t l = 200 + rng.Below(200); l > 0; --l)
+            s += Text(rng, rng.Below(30)) + LineEnd(rng);
+        if (!Same({{"long.conf", s}}))
+            return;
+    }
+}
+
+TEST_P(Differential, Includes) {
+    Rng rng(5000 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 150; ++n) {
+        const Files files = {
+            {"main.conf",
+             Structured(rng, 2) + "include = inc.conf\n" + Structured(rng, 3)},
+            {"inc.conf", Structured(rng, 4)},
+        };
+        if (!Same(files))
+            return;
+    }
+}
+
+// Names and values whose last byte lands on each side of a growth point,
+// followed by each way a line can end (or by the end of the input).
+TEST_P(Differential, GrowthPoints) {
+    const std::string ends[] = {"",     "\n",   "\r\n",
+                                " ",    "  \n", "\\",
+                                "\\\n", "\r",   std::string("\0x\n", 3)};
+    for (size_t edge : {size_t{1024}, size_t{2048}, size_t{3072}}) {
+        for (size_t len = edge - 8; len <= edge + 4; ++len) {
+            for (const std::string &tail : ends) {
+                const std::string body(len, 'v');
+                const std::string inputs[] = {
+                    "x = " + body + tail,    "[" + body + tail + "]\n",
+                    "[" + body + "]" + tail, body + tail,
+                    body + " = v" + tail,    "x = a \\\n" + body + tail,
+                };
+                for (const std::string &in : inputs)
+                    if (!Same({{"edge.conf", in}}))
+                        return;
+            }
+        }
+    }
+}
+
+// Every allocation failing in turn, on inputs whose lines grow the buffer.
+TEST_P(Differential, FailingAllocations) {
+    Rng rng(6000 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 40; ++n) {
+        const Files files = {
+            {"main.conf", Structured(rng, 3) + "include = inc.conf\n" +
+                              "x = " + Text(rng, 2500) + "\n"},
+            {"inc.conf", "y = " + Text(rng, 1500) + "\\\n" + Text(rng, 900) +
+                             "\n[" + Text(rng, 1100) + "]\n"},
+        };
+        for (long k = 1; k <= 9; ++k)
+            if (!Same(files, k))
+                return;
+        if (!Same(files, 0, true))
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, Differential,
+                         ::testing::Values(0, 932, 936, -1),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return info.param < 0
+                                        ? std::string("OddLengths")
+                                        : "cp" + std::to_string(info.param);
+                         });
+
+} // namespace
