@@ -44,6 +44,10 @@
 #ifndef PARAMS_PARAMS_HPP
 #define PARAMS_PARAMS_HPP
 
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 201703L
+#error "<params/params.hpp> needs C++17 (e.g. -std=c++17)"
+#endif
+
 #include <exception>
 #include <functional>
 #include <memory>
