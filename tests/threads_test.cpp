@@ -228,11 +228,12 @@ TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
             body += "bad " + std::to_string(t) + " " + std::to_string(k) + " " +
                     std::string(40, static_cast<char>('a' + t)) + "\n";
         paths.push_back(::testing::TempDir() + "params_threads_sink_" +
-                        std::to_string(t) + ".conf");
+                        std::to_string(getpid()) + "_" + std::to_string(t) +
+                        ".conf");
         WriteFile(paths.back(), body);
     }
-    const std::string log_path =
-        ::testing::TempDir() + "params_threads_sink.log";
+    const std::string log_path = ::testing::TempDir() + "params_threads_sink_" +
+                                 std::to_string(getpid()) + ".log";
 
     const int saved_level = DEBUGLEVEL_CLASS[0];
     DEBUGLEVEL_CLASS[0] = 1;
