@@ -26,8 +26,7 @@ TEST(Dispatcher, KindsOfLine) {
         {"empty file", "", "", 1},
         {"blanks, empty lines and comments only",
          " \t\n\n\t\n# one\n; two\n   # three\n\t; four", "", 1},
-        {"section, then parameters in file order",
-         "[s]\na = 1\n[t]\nb = 2\n",
+        {"section, then parameters in file order", "[s]\na = 1\n[t]\nb = 2\n",
          S("s") + P("a", "1") + S("t") + P("b", "2"), 1},
         {"indented section and parameter", "  \t[s]\n\t x = 1\n",
          S("s") + P("x", "1"), 1},
@@ -85,8 +84,8 @@ TEST(Dispatcher, NulBytesEndTheParse) {
 
 TEST(Dispatcher, CarriageReturns) {
     const Case rows[] = {
-        {"a line of only CR is a badly formed parameter line",
-         "\r\nx = 1\n", L(1, kBadLine + "\r\n") + P("x", "1"), 1},
+        {"a line of only CR is a badly formed parameter line", "\r\nx = 1\n",
+         L(1, kBadLine + "\r\n") + P("x", "1"), 1},
         {"blanks then CR", "  \t\r\n", L(1, kBadLine + "\r\n"), 1},
         {"CRLF file", "# c\r\n[s]\r\na = b\r\n\r\nc = d\r\n",
          S("s") + P("a", "b") + L(1, kBadLine + "\r\n") + P("c", "d"), 1},

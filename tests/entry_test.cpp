@@ -43,7 +43,8 @@ TEST(Entry, EmptyAndCommentOnlyFiles) {
 TEST(Entry, ProgressMessageNeedsLevel3) {
     params_test::RunCase({"level 2", "[s]\n", S("s"), 1}, 2);
     params_test::RunCase(
-        {"level 3", "[s]\n", Processing(params_test::kCaseFile) + S("s"), 1}, 3);
+        {"level 3", "[s]\n", Processing(params_test::kCaseFile) + S("s"), 1},
+        3);
 }
 
 TEST(Entry, OneBufferPerOutermostCall) {
@@ -92,7 +93,9 @@ TEST(Entry, CallbackResults) {
             MemoryFiles files;
             files.Add("r.conf", "[s]\na = 1\n[t]\nb = 2\n");
             Recorder rec(1);
-            rec.on_section = [&](const std::string &) { return r.section ? 0 : 1; };
+            rec.on_section = [&](const std::string &) {
+                return r.section ? 0 : 1;
+            };
             rec.on_parameter = [&](const std::string &, const std::string &) {
                 return r.section ? 1 : 0;
             };
@@ -117,7 +120,8 @@ struct SnapshotSink {
     static void Sink(void *user, int, const char *, const char *, int,
                      const char *text) {
         auto *self = static_cast<SnapshotSink *>(user);
-        self->seen.push_back({text, self->alloc->live(), self->alloc->mallocs()});
+        self->seen.push_back(
+            {text, self->alloc->live(), self->alloc->mallocs()});
     }
 };
 
@@ -182,9 +186,9 @@ struct Includer {
 TEST(Entry, NestedParseDeliversInPlace) {
     CountingAllocator alloc;
     MemoryFiles files;
-    files.Add("outer.conf",
-              "a = 1\ninclude = inner.conf\nb = 2\n[t]\nc = 3\n");
-    files.Add("inner.conf", "\xEF\xBB\xBF[i]\nx = 1\ninclude = deep.conf\ny = 2\n");
+    files.Add("outer.conf", "a = 1\ninclude = inner.conf\nb = 2\n[t]\nc = 3\n");
+    files.Add("inner.conf",
+              "\xEF\xBB\xBF[i]\nx = 1\ninclude = deep.conf\ny = 2\n");
     files.Add("deep.conf", "[d]\nz = 3\n");
     Includer inc(3);
     EXPECT_EQ(inc.rec.Parse("outer.conf"), 1);
@@ -210,8 +214,8 @@ TEST(Entry, NestedParseFromASectionCallback) {
         return rec.Parse("inner.conf");
     };
     EXPECT_EQ(rec.Parse("outer.conf"), 1);
-    EXPECT_EQ(rec.Trace(), S("inc") + P("x", "1") + "R 1\n" + P("b", "2") +
-                               "R 1\n");
+    EXPECT_EQ(rec.Trace(),
+              S("inc") + P("x", "1") + "R 1\n" + P("b", "2") + "R 1\n");
     EXPECT_EQ(BuffersAllocated(alloc), 1);
     EXPECT_EQ(alloc.live(), 0);
 }
@@ -221,8 +225,7 @@ TEST(Entry, GrowthInANestedParseIsKept) {
     const std::string outer_value(2500, 'o');
     CountingAllocator alloc;
     MemoryFiles files;
-    files.Add("outer.conf",
-              "include = inner.conf\nb = " + outer_value + "\n");
+    files.Add("outer.conf", "include = inner.conf\nb = " + outer_value + "\n");
     files.Add("inner.conf", "x = " + inner_value + "\n");
     Includer inc;
     EXPECT_EQ(inc.rec.Parse("outer.conf"), 1);
@@ -271,7 +274,8 @@ TEST(Entry, NestedFailuresGoBackToTheCallback) {
                 files.Add(missing, r.inner);
             Includer inc(1, r.include_result);
             EXPECT_EQ(inc.rec.Parse("outer.conf"), r.result);
-            EXPECT_EQ(inc.rec.Trace(), r.trace + "R " + std::to_string(r.result) + "\n");
+            EXPECT_EQ(inc.rec.Trace(),
+                      r.trace + "R " + std::to_string(r.result) + "\n");
             EXPECT_EQ(alloc.live(), 0);
         }
         params_test::ExpectIdle();
@@ -282,8 +286,8 @@ TEST(Entry, FailedGrowthInANestedParseKeepsTheOldBlock) {
     const std::string long_value(1500, 'v');
     CountingAllocator alloc;
     MemoryFiles files;
-    files.Add("outer.conf", "a = 1\ninclude = inner.conf\nb = " + long_value +
-                                "\nc = 3\n");
+    files.Add("outer.conf",
+              "a = 1\ninclude = inner.conf\nb = " + long_value + "\nc = 3\n");
     files.Add("inner.conf", "x = " + long_value + "\n");
     Recorder rec(1);
     rec.on_parameter = [&](const std::string &name, const std::string &) {

@@ -34,7 +34,8 @@ struct Event {
     std::string origin;
 };
 Event Log(int level, const std::string &text) {
-    return {level, params_test::L(level, text), text.substr(0, text.find("() -"))};
+    return {level, params_test::L(level, text),
+            text.substr(0, text.find("() -"))};
 }
 Event S(const std::string &name) { return {kEvent, params_test::S(name), ""}; }
 Event P(const std::string &name, const std::string &value) {
@@ -47,8 +48,8 @@ const Event kFailed =
     Log(0, kProcess + "Failed.  Error returned from params:parse().\n");
 
 std::string OpenFailure(const std::string &fname, int err) {
-    return kOpen + "Unable to open configuration file \"" + fname +
-           "\":\n\t" + std::strerror(err) + "\n";
+    return kOpen + "Unable to open configuration file \"" + fname + "\":\n\t" +
+           std::strerror(err) + "\n";
 }
 
 struct Row {
@@ -114,18 +115,42 @@ auto FailGrowth() {
 TEST(Failure, OpeningTheFile) {
     const std::string missing = "/nonexistent/params/missing.conf";
     const Row rows[] = {
-        {"the record cannot be allocated: no message", "[s]\n", {}, 0,
+        {"the record cannot be allocated: no message",
+         "[s]\n",
+         {},
+         0,
          FailCall(1)},
-        {"the file's bytes cannot be allocated", "[s]\n",
-         {Log(0, OpenFailure(kCaseFile, ENOMEM))}, 0, FailCall(2)},
-        {"no such file", "", {Log(0, OpenFailure(missing, ENOENT))}, 0,
-         nullptr, missing},
-        {"no such file, as a client", "", {Log(1, OpenFailure(missing, ENOENT))},
-         0, nullptr, missing, 1},
-        {"a directory", "", {Log(0, OpenFailure("/", EISDIR))}, 0, nullptr,
+        {"the file's bytes cannot be allocated",
+         "[s]\n",
+         {Log(0, OpenFailure(kCaseFile, ENOMEM))},
+         0,
+         FailCall(2)},
+        {"no such file",
+         "",
+         {Log(0, OpenFailure(missing, ENOENT))},
+         0,
+         nullptr,
+         missing},
+        {"no such file, as a client",
+         "",
+         {Log(1, OpenFailure(missing, ENOENT))},
+         0,
+         nullptr,
+         missing,
+         1},
+        {"a directory",
+         "",
+         {Log(0, OpenFailure("/", EISDIR))},
+         0,
+         nullptr,
          "/"},
-        {"a directory, as a client", "", {Log(1, OpenFailure("/", EISDIR))}, 0,
-         nullptr, "/", 1},
+        {"a directory, as a client",
+         "",
+         {Log(1, OpenFailure("/", EISDIR))},
+         0,
+         nullptr,
+         "/",
+         1},
     };
     RunRows(rows);
 }
@@ -134,51 +159,67 @@ TEST(Failure, TheLineBuffer) {
     const std::string name(1100, 'n');
     const std::string value(1100, 'v');
     const Row rows[] = {
-        {"the buffer cannot be allocated", "[s]\n",
-         {Processing(), Log(0, kProcess + "memory allocation failure.\n")}, 0,
+        {"the buffer cannot be allocated",
+         "[s]\n",
+         {Processing(), Log(0, kProcess + "memory allocation failure.\n")},
+         0,
          FailCall(3)},
-        {"growth fails in a section name", "[" + name + "]\nx = 1\n",
+        {"growth fails in a section name",
+         "[" + name + "]\nx = 1\n",
          {Processing(), Log(0, kSection + "Memory re-allocation failure."),
           kFailed},
-         0, FailGrowth()},
-        {"growth fails in a parameter name", name + " = v\nx = 1\n",
+         0,
+         FailGrowth()},
+        {"growth fails in a parameter name",
+         name + " = v\nx = 1\n",
          {Processing(), Log(0, kParameter + "Memory re-allocation failure."),
           kFailed},
-         0, FailGrowth()},
-        {"growth fails at the end of the input in a name", name,
+         0,
+         FailGrowth()},
+        {"growth fails at the end of the input in a name",
+         name,
          {Processing(), Log(0, kParameter + "Memory re-allocation failure."),
           kFailed},
-         0, FailGrowth()},
-        {"growth fails in a value", "x = " + value + "\ny = 1\n",
+         0,
+         FailGrowth()},
+        {"growth fails in a value",
+         "x = " + value + "\ny = 1\n",
          {Processing(), Log(0, kParameter + "Memory re-allocation failure."),
           kFailed},
-         0, FailGrowth()},
-        {"the second growth step fails", "[s]\nx = " + std::string(2500, 'v'),
+         0,
+         FailGrowth()},
+        {"the second growth step fails",
+         "[s]\nx = " + std::string(2500, 'v'),
          {Processing(), S("s"),
           Log(0, kParameter + "Memory re-allocation failure."), kFailed},
-         0, FailCall(5)},
+         0,
+         FailCall(5)},
     };
     RunRows(rows);
 }
 
 TEST(Failure, SectionHeaders) {
     const Row rows[] = {
-        {"a newline before the bracket", "[abc\n[s]\n",
+        {"a newline before the bracket",
+         "[abc\n[s]\n",
          {Processing(),
           Log(0, kSection + "Badly formed line in configuration file: abc\n"),
           kFailed},
          0},
-        {"nothing but blanks before the bracket", "[ ]\n[s]\n",
+        {"nothing but blanks before the bracket",
+         "[ ]\n[s]\n",
          {Processing(),
           Log(0, kSection + "Empty section name in configuration file.\n"),
           kFailed},
          0},
-        {"the end of the input before the bracket", "[abc",
+        {"the end of the input before the bracket",
+         "[abc",
          {Processing(),
           Log(0, kSection + "Unexpected EOF in the configuration file: abc\n"),
           kFailed},
          0},
-        {"a NUL byte before the bracket", "[ab\0c]\n[s]\n"s,
+        {"a NUL byte before the bracket",
+         "[ab\0c]\n[s]\n"s,
          {Processing(),
           Log(0, kSection + "Unexpected EOF in the configuration file: ab\n"),
           kFailed},
@@ -189,18 +230,22 @@ TEST(Failure, SectionHeaders) {
 
 TEST(Failure, ParameterLines) {
     const Row rows[] = {
-        {"an equals sign before any name", "= v\nx = 1\n",
+        {"an equals sign before any name",
+         "= v\nx = 1\n",
          {Processing(),
           Log(0, kParameter + "Invalid parameter name in config. file.\n"),
           kFailed},
          0},
-        {"a newline before any equals sign: goes on", "name\nx = 1\n",
+        {"a newline before any equals sign: goes on",
+         "name\nx = 1\n",
          {Processing(),
-          Log(1, kParameter +
-                     "Ignoring badly formed line in configuration file: name\n"),
+          Log(1,
+              kParameter +
+                  "Ignoring badly formed line in configuration file: name\n"),
           P("x", "1")},
          1},
-        {"the end of the input before any equals sign: success", "x = 1\nname ",
+        {"the end of the input before any equals sign: success",
+         "x = 1\nname ",
          {Processing(), P("x", "1"),
           Log(1, kParameter + "Unexpected end-of-file at: name \n")},
          1},
@@ -221,16 +266,17 @@ TEST(Failure, RefusingCallbacksLogNothingOfTheirOwn) {
             params_test::MemoryFiles files;
             files.Add(kCaseFile, "x = 1\n[s]\ny = 2\n");
             params_test::Recorder rec(3);
-            rec.on_section = [&](const std::string &) { return section ? 0 : 1; };
+            rec.on_section = [&](const std::string &) {
+                return section ? 0 : 1;
+            };
             rec.on_parameter = [&](const std::string &, const std::string &) {
                 return section ? 1 : 0;
             };
             EXPECT_EQ(rec.Parse(kCaseFile), 0);
-            EXPECT_EQ(rec.Trace(),
-                      params_test::Processing(kCaseFile) +
-                          params_test::P("x", "1") +
-                          (section ? params_test::S("s") : "") +
-                          params_test::kFailed + "R 0\n");
+            EXPECT_EQ(rec.Trace(), params_test::Processing(kCaseFile) +
+                                       params_test::P("x", "1") +
+                                       (section ? params_test::S("s") : "") +
+                                       params_test::kFailed + "R 0\n");
             EXPECT_EQ(alloc.live(), 0);
         }
         params_test::ExpectIdle();

@@ -26,8 +26,8 @@
 namespace {
 
 std::string TempPath(const std::string &leaf) {
-    return ::testing::TempDir() + "params_host_test_" + std::to_string(getpid()) +
-           "_" + leaf;
+    return ::testing::TempDir() + "params_host_test_" +
+           std::to_string(getpid()) + "_" + leaf;
 }
 
 void WriteFile(const std::string &path, const std::string &bytes) {
@@ -57,8 +57,8 @@ std::string Pattern(size_t n) {
 }
 
 TEST(FileLoad, RegularFiles) {
-    for (const size_t n : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096},
-                           size_t{200000}}) {
+    for (const size_t n :
+         {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{200000}}) {
         SCOPED_TRACE(n);
         const std::string path = TempPath("regular");
         const std::string bytes = Pattern(n);
@@ -125,6 +125,30 @@ TEST(FileLoad, Fifo) {
     std::remove(path.c_str());
 }
 
+// A pipe's block grows as it is read; when a growth step cannot be had the
+// load fails with ENOMEM and leaves nothing behind.
+TEST(FileLoad, FifoOutOfMemory) {
+    const std::string path = TempPath("fifo_nomem");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([&] {
+        const std::string bytes = Pattern(300000);
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    params_test::CountingAllocator alloc;
+    alloc.FailCall(2); // the first block is had, the first growth is not
+    size_t size = 0;
+    errno = 0;
+    EXPECT_EQ(file_load(path.c_str(), &size), nullptr);
+    EXPECT_EQ(errno, ENOMEM);
+    EXPECT_EQ(alloc.failures(), 1);
+    EXPECT_EQ(alloc.live(), 0);
+    writer.join();
+    std::signal(SIGPIPE, old_pipe);
+    std::remove(path.c_str());
+}
+
 // Reads from a pipe that is standing in for standard input.
 TEST(FileLoad, DevStdinFedByAPipe) {
     int fds[2];
@@ -137,7 +161,8 @@ TEST(FileLoad, DevStdinFedByAPipe) {
     std::thread writer([&] {
         size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+            const ssize_t n =
+                write(fds[1], bytes.data() + done, bytes.size() - done);
             if (n <= 0)
                 break;
             done += static_cast<size_t>(n);
@@ -254,8 +279,9 @@ TEST(DebugLog, MessagesOfAParseOnStandardError) {
     ASSERT_EQ(DEBUGLEVEL_CLASS[0], 0); // the default level
     int result = -1;
     const std::string err = CaptureStderr([&] {
-        result = pm_process(path.c_str(), [](char *) { return 1; },
-                            [](char *, char *) { return 1; });
+        result = pm_process(
+            path.c_str(), [](char *) { return 1; },
+            [](char *, char *) { return 1; });
     });
     EXPECT_EQ(result, 0);
     const std::regex expected(
@@ -308,16 +334,17 @@ TEST(DebugLog, InstalledSinkGetsTheWholeMessage) {
     params_set_log_sink(CaptureSink, &got);
     const std::string long_arg(1000, 'x'); // longer than a small buffer
     dbghdr(3, "params", "pm_process", 99);
-    dbgtext("%s Processing configuration file \"%s\"\n", "params:pm_process() -",
-            long_arg.c_str());
+    dbgtext("%s Processing configuration file \"%s\"\n",
+            "params:pm_process() -", long_arg.c_str());
     params_set_log_sink(nullptr, nullptr);
     EXPECT_EQ(got.calls, 1);
     EXPECT_EQ(got.level, 3);
     EXPECT_EQ(got.file, "params");
     EXPECT_EQ(got.func, "pm_process");
     EXPECT_EQ(got.line, 99);
-    EXPECT_EQ(got.text, "params:pm_process() - Processing configuration file \"" +
-                            long_arg + "\"\n");
+    EXPECT_EQ(got.text,
+              "params:pm_process() - Processing configuration file \"" +
+                  long_arg + "\"\n");
 }
 
 TEST(Host, Defaults) {
@@ -336,10 +363,14 @@ TEST(Host, CodePages) {
         int second_first, second_last;
     };
     const Page pages[] = {
-        {0, 0, 0, 0, 0, 0},         {437, 0, 0, 0, 0, 0},
-        {850, 0, 0, 0, 0, 0},       {1252, 0, 0, 0, 0, 0},
-        {932, 1, 0x81, 0x9F, 0xE0, 0xFC}, {936, 1, 0x81, 0xFE, 0, 0},
-        {949, 1, 0x81, 0xFE, 0, 0}, {950, 1, 0x81, 0xFE, 0, 0},
+        {0, 0, 0, 0, 0, 0},
+        {437, 0, 0, 0, 0, 0},
+        {850, 0, 0, 0, 0, 0},
+        {1252, 0, 0, 0, 0, 0},
+        {932, 1, 0x81, 0x9F, 0xE0, 0xFC},
+        {936, 1, 0x81, 0xFE, 0, 0},
+        {949, 1, 0x81, 0xFE, 0, 0},
+        {950, 1, 0x81, 0xFE, 0, 0},
     };
     for (const Page &p : pages) {
         SCOPED_TRACE(p.codepage);
@@ -347,10 +378,10 @@ TEST(Host, CodePages) {
         EXPECT_EQ(params_codepage(), p.codepage);
         EXPECT_EQ(global_is_multibyte_codepage != 0, p.multibyte != 0);
         for (int b = 0; b <= 255; ++b) {
-            const bool lead = (b >= p.first_lead && b <= p.last_lead &&
-                               p.first_lead != 0) ||
-                              (b >= p.second_first && b <= p.second_last &&
-                               p.second_first != 0);
+            const bool lead =
+                (b >= p.first_lead && b <= p.last_lead && p.first_lead != 0) ||
+                (b >= p.second_first && b <= p.second_last &&
+                 p.second_first != 0);
             // The hook is handed the byte as a signed char widened to int.
             EXPECT_EQ(_skip_multibyte_char(static_cast<signed char>(b)),
                       lead ? 2 : 0)

@@ -19,7 +19,8 @@ using params_test::S;
 const std::string kBom = "\xEF\xBB\xBF";
 
 std::string Badly(const std::string &text) {
-    return L(1, kParameter + "Ignoring badly formed line in configuration file: " +
+    return L(1, kParameter +
+                    "Ignoring badly formed line in configuration file: " +
                     text + "\n");
 }
 
@@ -47,12 +48,12 @@ TEST(Reader, Skippers) {
     const Case rows[] = {
         {"blank skipping stops at a CR", "  \t\r\n", Badly("\r"), 1},
         {"a comment ends at its newline", "#abc\ndef = 1\n", P("def", "1"), 1},
-        {"a comment ends at the end of the input", "x = 1\n#abc",
-         P("x", "1"), 1},
+        {"a comment ends at the end of the input", "x = 1\n#abc", P("x", "1"),
+         1},
         {"the rest of a header's line ends at a NUL, reading goes on",
          "[s] a\0b = 1\n"s, S("s") + P("b", "1"), 1},
-        {"past the end of the input", "[s]\nx", S("s") +
-             L(1, kParameter + "Unexpected end-of-file at: x\n"), 1},
+        {"past the end of the input", "[s]\nx",
+         S("s") + L(1, kParameter + "Unexpected end-of-file at: x\n"), 1},
     };
     params_test::RunCases(rows);
 }
@@ -70,11 +71,10 @@ TEST(Reader, ByteOrderMark) {
         {"not at the start of the file", "x = 1\n" + kBom + "[s]\n",
          P("x", "1") + Badly(kBom + "[s]"), 1},
         {"an incomplete mark stays", "\xEF\xBB[s]\n", Badly("\xEF\xBB[s]"), 1},
-        {"an incomplete mark at the end of the file",
-         "\xEF\xBB", L(1, kParameter + "Unexpected end-of-file at: \xEF\xBB\n"),
+        {"an incomplete mark at the end of the file", "\xEF\xBB",
+         L(1, kParameter + "Unexpected end-of-file at: \xEF\xBB\n"), 1},
+        {"the mark inside a value stays", "x = " + kBom + "\n", P("x", kBom),
          1},
-        {"the mark inside a value stays", "x = " + kBom + "\n",
-         P("x", kBom), 1},
     };
     params_test::RunCases(rows);
 }

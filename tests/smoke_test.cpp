@@ -53,14 +53,16 @@ TEST(Smoke, Fixtures) {
         // line is a line holding only a carriage return.
         {"windows-editor.conf",
          S("global") + P("workgroup", "OFFICE") +
-             L(1, kParameter +
-                      "Ignoring badly formed line in configuration file: \r\n") +
+             L(1,
+               kParameter +
+                   "Ignoring badly formed line in configuration file: \r\n") +
              S("printers") + P("comment", "All     printers") +
              P("path", "C:\\spool")},
         {"server.conf",
          S("global") + P("workgroup", "EXAMPLE") +
              P("server string", "File server %v") +
-             P("hosts allow", "192.168.1. " + std::string(17, ' ') + "10.0.0.") +
+             P("hosts allow",
+               "192.168.1. " + std::string(17, ' ') + "10.0.0.") +
              L(1, kParameter + "Ignoring badly formed line in configuration "
                                "file: load printers\n") +
              S("homes") + P("browseable", "no") + P("valid users", "%S") +

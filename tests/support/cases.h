@@ -6,7 +6,8 @@
 // row states the exact names, values and message texts in plain C++.
 //
 //   const Case rows[] = {
-//       {"empty name", "[]\n", L(0, kSection + "Empty section ...\n") + kFailed, 0},
+//       {"empty name", "[]\n", L(0, kSection + "Empty section ...\n") +
+//       kFailed, 0},
 //   };
 //   RunCases(rows);
 //
@@ -37,7 +38,9 @@ inline const std::string kOpen = "params:OpenConfFile() - ";
 inline const std::string kProcess = "params:pm_process() - ";
 
 // A section event.
-inline std::string S(std::string_view name) { return "S " + Escape(name) + "\n"; }
+inline std::string S(std::string_view name) {
+    return "S " + Escape(name) + "\n";
+}
 
 // A parameter event.
 inline std::string P(std::string_view name, std::string_view value) {
@@ -79,8 +82,7 @@ inline void RunCase(const Case &c, int debug_level = 1) {
     EXPECT_EQ(alloc.live(), 0);
 }
 
-template <typename Rows>
-void RunCases(const Rows &rows, int debug_level = 1) {
+template <typename Rows> void RunCases(const Rows &rows, int debug_level = 1) {
     for (const Case &c : rows)
         RunCase(c, debug_level);
 }
@@ -95,9 +97,9 @@ struct Parsed {
 };
 
 // Parses `input` as kCaseFile; `arm` may set the allocator up to fail.
-inline Parsed ParseBytes(
-    const std::string &input, int debug_level = 1,
-    const std::function<void(CountingAllocator &)> &arm = nullptr) {
+inline Parsed
+ParseBytes(const std::string &input, int debug_level = 1,
+           const std::function<void(CountingAllocator &)> &arm = nullptr) {
     CountingAllocator alloc;
     MemoryFiles files;
     files.Add(kCaseFile, input);
@@ -134,8 +136,7 @@ struct GrowthCase {
     std::vector<size_t> growth;
 };
 
-template <typename Rows>
-void RunGrowthCases(const Rows &rows) {
+template <typename Rows> void RunGrowthCases(const Rows &rows) {
     for (const GrowthCase &c : rows) {
         SCOPED_TRACE(c.name);
         const Parsed got = ParseBytes(c.input);

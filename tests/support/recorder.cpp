@@ -44,9 +44,8 @@ Recorder::~Recorder() {
 }
 
 int Recorder::Parse(const std::string &path) {
-    const int result =
-        pm_process(path.c_str(), &Recorder::SectionCallback,
-                   &Recorder::ParameterCallback);
+    const int result = pm_process(path.c_str(), &Recorder::SectionCallback,
+                                  &Recorder::ParameterCallback);
     events_.push_back("R " + std::to_string(result));
     return result;
 }

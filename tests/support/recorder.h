@@ -58,8 +58,8 @@ class Recorder {
     static int ParameterCallback(char *name, char *value);
 
   private:
-    static void Sink(void *user, int level, const char *file,
-                     const char *func, int line, const char *text);
+    static void Sink(void *user, int level, const char *file, const char *func,
+                     int line, const char *text);
     std::vector<std::string> events_;
     std::vector<std::string> origins_;
     int saved_level_;
