@@ -1,5 +1,7 @@
 // bench_parse: throughput of pm_process on generated inputs, each beside a
-// "floor" that only copies the same bytes and counts their newlines.
+// "floor" that only copies the same bytes and counts their newlines, and
+// (when the tests are built, which define it) beside the reference build of
+// the parser with its fast paths compiled out.
 //
 // Inputs are generated from a fixed seed the first time a case runs (outside
 // the timed loop) and served from memory through params_set_file_loader(),
@@ -38,6 +40,9 @@ struct Counts {
 Counts counts;
 bool follow_includes = false;
 
+using Entry = int (*)(const char *, SectionCallback, ParameterCallback);
+Entry entry = pm_process; /* the parser being timed */
+
 int OnSection(char *name) {
     counts.sections++;
     counts.name_bytes += static_cast<long>(std::strlen(name));
@@ -49,7 +54,7 @@ int OnParameter(char *name, char *value) {
     counts.name_bytes += static_cast<long>(std::strlen(name));
     counts.value_bytes += static_cast<long>(std::strlen(value));
     if (follow_includes && std::strcmp(name, "include") == 0)
-        return pm_process(value, OnSection, OnParameter);
+        return entry(value, OnSection, OnParameter);
     return 1;
 }
 
@@ -115,8 +120,9 @@ void Report(benchmark::State &state, const Case &c, const FileSet &set) {
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Ours(benchmark::State &state, const Case &c) {
+void BM_Parse(benchmark::State &state, const Case &c, Entry parser) {
     const FileSet &set = Files(c);
+    entry = parser;
     params_set_file_loader(ServeFromMemory, nullptr);
     params_set_codepage(c.codepage);
     follow_includes = c.includes;
@@ -124,7 +130,7 @@ void BM_Ours(benchmark::State &state, const Case &c) {
     for (auto _ : state) {
         counts = Counts();
         for (std::size_t i = 0; i < parsed; ++i)
-            if (!pm_process(set.names[i].c_str(), OnSection, OnParameter))
+            if (!entry(set.names[i].c_str(), OnSection, OnParameter))
                 state.SkipWithError("pm_process failed");
         benchmark::DoNotOptimize(counts);
     }
@@ -132,8 +138,23 @@ void BM_Ours(benchmark::State &state, const Case &c) {
     params_set_codepage(0);
     params_set_file_loader(nullptr, nullptr);
     follow_includes = false;
+    entry = pm_process;
     Report(state, c, set);
 }
+
+void BM_Ours(benchmark::State &state, const Case &c) {
+    BM_Parse(state, c, pm_process);
+}
+
+#ifdef BENCH_HAVE_REFERENCE
+// The same parser built with its fast paths compiled out: every byte
+// through the character loops (see tests/differential).
+extern "C" int params_reference_process(const char *, SectionCallback,
+                                        ParameterCallback);
+void BM_Reference(benchmark::State &state, const Case &c) {
+    BM_Parse(state, c, params_reference_process);
+}
+#endif
 
 // The floor: the loader's copy and a memchr pass for newlines, per file.
 void BM_Floor(benchmark::State &state, const Case &c) {
@@ -218,6 +239,12 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((c.name + "/ours").c_str(), BM_Ours, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+#ifdef BENCH_HAVE_REFERENCE
+        benchmark::RegisterBenchmark((c.name + "/reference").c_str(),
+                                     BM_Reference, c)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+#endif
         benchmark::RegisterBenchmark((c.name + "/floor").c_str(), BM_Floor, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();

@@ -38,10 +38,16 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
     -DPARAMS_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_gen bench_driver_params \
     >/dev/null
+# The reference build of this parser (character loops only), when the tests
+# that define it are configured.
+declare -A built
+if cmake --build "$build" -j"$(nproc)" --target bench_driver_reference \
+    >/dev/null 2>&1; then
+    built[reference]=1
+fi
 
 # --- build: the peers' drivers, each only if its package is there ----------
 src=bench/compare
-declare -A built
 cflags="-O2 -DNDEBUG -w"
 try_build() { # name command...
     local name=$1
@@ -123,6 +129,7 @@ run_driver() { # driver input -> one TSV line (without input and driver)
     local driver=$1 input=$2 out err mem cmd=()
     case $driver in
     params) cmd=("$build/bench/bench_driver_params") ;;
+    reference) cmd=("$build/bench/bench_driver_reference") ;;
     configparser) cmd=(python3 "$src/configparser_driver.py") ;;
     *) cmd=("$drivers_dir/$driver") ;;
     esac
@@ -144,7 +151,7 @@ run_driver() { # driver input -> one TSV line (without input and driver)
     rm -f "$out" "$err" "$mem"
 }
 
-peers="floor params inih inireader iniparser simpleini gkeyfile configparser"
+peers="floor params reference inih inireader iniparser simpleini gkeyfile configparser"
 tsv=$results/compare.tsv
 printf 'input\tdriver\tfiles\tsections\tpairs\tname_bytes\tvalue_bytes\tbytes\tseconds\truns\tstatus\tpeak_kb\n' >"$tsv"
 for input in $inputs; do
@@ -157,7 +164,7 @@ for input in $inputs; do
         [ "$driver" = params ] || [ -n "${built[$driver]:-}" ] || continue
         # No peer has a code page switch: only ours (and the floor) there.
         if [ "$input" = continued_cp932 ] && [ "$driver" != params ] &&
-            [ "$driver" != floor ]; then
+            [ "$driver" != reference ] && [ "$driver" != floor ]; then
             continue
         fi
         echo "compare.sh: $input: $driver" >&2
