@@ -200,7 +200,9 @@ TEST(Hostile, IncludeLoopEndsWhereTheCallbackStopsIt) {
 
 TEST(Hostile, NamesThatAreNotRegularFiles) {
     const std::string dir = ::testing::TempDir();
-    const std::string fifo = dir + "params_hostile.fifo";
+    // Unique per process: several builds may run their tests at once.
+    const std::string fifo =
+        dir + "params_hostile." + std::to_string(getpid()) + ".fifo";
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
 
@@ -210,9 +212,18 @@ TEST(Hostile, NamesThatAreNotRegularFiles) {
         text += "key = " + std::to_string(text.size()) + "\n";
     text += "last = yes\n";
     std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
+        // Without a reader a non-blocking open fails (ENXIO); retrying for a
+        // while instead of blocking lets the test fail rather than hang if
+        // the parser never opens the FIFO.
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+            fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                usleep(10000);
+        }
         if (fd < 0)
             return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = write(fd, text.data() + done, text.size() - done);
