@@ -108,9 +108,8 @@ void SplitFiles(const std::string &all) {
     char next = 'a';
     for (;;) {
         const size_t at = all.find(sep, from);
-        TheFiles().bytes[name] = all.substr(from, at == std::string::npos
-                                                      ? std::string::npos
-                                                      : at - from);
+        TheFiles().bytes[name] = all.substr(
+            from, at == std::string::npos ? std::string::npos : at - from);
         if (at == std::string::npos || next > 'z')
             break;
         name = std::string(1, next++);
@@ -147,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     else if (Allocs().failed_size == 1024)
         expected = "memory allocation failure."; /* the line buffer */
     if (expected != nullptr && !LogHas(failing, expected))
-        Fail("failure not reported", expected + std::string("\n") +
-                                         Join(failing));
+        Fail("failure not reported",
+             expected + std::string("\n") + Join(failing));
 
     const std::vector<std::string> again = Run(0);
     if (again != clean)

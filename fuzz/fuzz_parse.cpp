@@ -50,8 +50,8 @@ std::vector<std::string> ParseOnce(const char *fname) {
     const std::vector<size_t> &sizes = Allocs().malloc_sizes;
     const size_t after = static_cast<size_t>(TheFiles().mallocs_at_load);
     if (sizes.size() != after + 1 || sizes[after] != 1024)
-        Fail("line buffer", "mallocs after the load: " +
-                                std::to_string(sizes.size() - after));
+        Fail("line buffer",
+             "mallocs after the load: " + std::to_string(sizes.size() - after));
     Events().push_back("R " + std::to_string(result));
     return Events();
 }

@@ -42,12 +42,12 @@ inline std::string Quote(const char *s) {
 
 // Every allocating call goes through here while a target runs.
 struct Allocations {
-    long calls = 0;       // mallocs + reallocs since Reset()
-    long fail_at = 0;     // the call number to fail, 0 for none
-    long live = 0;        // blocks handed out and not yet freed
-    bool failed = false;  // whether fail_at was reached
+    long calls = 0;      // mallocs + reallocs since Reset()
+    long fail_at = 0;    // the call number to fail, 0 for none
+    long live = 0;       // blocks handed out and not yet freed
+    bool failed = false; // whether fail_at was reached
     bool failed_realloc = false;
-    size_t failed_size = 0; // the size that the failed call asked for
+    size_t failed_size = 0;           // the size that the failed call asked for
     std::vector<size_t> malloc_sizes; // in order, since Reset()
 
     void Reset(long fail) {
@@ -108,7 +108,7 @@ inline void CountingFree(void *, void *block) {
 // target never touches the disk).
 struct Files {
     std::map<std::string, std::string> bytes;
-    long loads = 0;          // successful loads since the last Reset()
+    long loads = 0;           // successful loads since the last Reset()
     long mallocs_at_load = 0; // Allocs().malloc_sizes.size() after the last
     void Reset() {
         bytes.clear();

@@ -102,7 +102,8 @@ TEST_P(AllocSweep, EveryAllocationFailureIsReportedAndRecovered) {
         CountingAllocator alloc;
         clean = ParseMain(rec);
         ASSERT_EQ(alloc.calls(), static_cast<long>(sc.calls.size()))
-            << "the scenario's allocation plan is stale\n" << clean;
+            << "the scenario's allocation plan is stale\n"
+            << clean;
         ASSERT_EQ(alloc.live(), 0);
         ASSERT_EQ(clean.find("L "), std::string::npos) << clean;
     }
@@ -149,22 +150,21 @@ TEST_P(AllocSweep, EveryAllocationFailureIsReportedAndRecovered) {
             break;
         case 'G':
         case 'g':
-            EXPECT_NE(trace.find("L 0 \"params:" +
-                                 std::string(nested ? sc.nested_grower
-                                                    : sc.grower) +
-                                 "() - Memory re-allocation failure.\"\n"
-                                 "L 0 \"params:pm_process() - Failed.  Error "
-                                 "returned from params:parse().\\x0a\"\n"
-                                 "R 0\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                trace.find("L 0 \"params:" +
+                           std::string(nested ? sc.nested_grower : sc.grower) +
+                           "() - Memory re-allocation failure.\"\n"
+                           "L 0 \"params:pm_process() - Failed.  Error "
+                           "returned from params:parse().\\x0a\"\n"
+                           "R 0\n"),
+                std::string::npos)
                 << trace;
             break;
         default:
             FAIL() << "unknown kind " << kind;
         }
         if (nested) { // the outer file's last parameter still arrives
-            EXPECT_NE(trace.find("P \"last\" \"1\"\nR 1\n"),
-                      std::string::npos)
+            EXPECT_NE(trace.find("P \"last\" \"1\"\nR 1\n"), std::string::npos)
                 << trace;
         }
 
@@ -178,10 +178,9 @@ TEST_P(AllocSweep, EveryAllocationFailureIsReportedAndRecovered) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, AllocSweep, ::testing::ValuesIn(kScenarios),
-    [](const ::testing::TestParamInfo<Scenario> &info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Scenarios, AllocSweep, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

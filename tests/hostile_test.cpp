@@ -104,8 +104,8 @@ TEST(Hostile, TwoMegabytesOfBlanks) {
     const std::string blanks(2 * 1024 * 1024, ' ');
     MemoryFiles files;
     files.Add("line", blanks + "\n" + blanks + "x = 1\n");
-    files.Add("value", "x = a" + blanks + "\t" + blanks + "b\ny = c" +
-                           blanks + "\n");
+    files.Add("value",
+              "x = a" + blanks + "\t" + blanks + "b\ny = c" + blanks + "\n");
     files.Add("name", "a" + blanks + "b" + blanks + "= 1\n");
     CountingAllocator alloc;
     Recorder rec(1);
@@ -176,8 +176,8 @@ TEST(Hostile, IncludeLoopEndsWhereTheCallbackStopsIt) {
     // itself recurses until the host's callback declines.
     constexpr int kLimit = 200;
     MemoryFiles files;
-    files.Add("loop", "[again]\nx = " + std::string(1500, 'v') +
-                          "\ninclude = loop\n");
+    files.Add("loop",
+              "[again]\nx = " + std::string(1500, 'v') + "\ninclude = loop\n");
     CountingAllocator alloc;
     Recorder rec(0);
     int depth = 0, deepest = 0;
