@@ -182,8 +182,8 @@ std::string LineEnd(Rng &rng) {
         "\\\\\n",
         "\\\r\n",
         "\x81\\\n",
-        "\x81"
-        "a\\\n",
+        ("\x81"
+         "a\\\n"), // split so that the hex escape ends before the 'a'
         " \\\n\n",
         "\\\n \n",
         "\\",
