@@ -1,11 +1,32 @@
 #include "host/alloc.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
 void *SystemMalloc(void *, size_t size) { return std::malloc(size); }
+/* The line buffer grows by small fixed steps; asking the system for a
+ * geometric size behind them (half as much again as asked) makes most steps
+ * find the room already there, so a long line costs a few reallocations
+ * instead of one per step. The spare room is address space more than
+ * memory: pages that are never written are never made resident. */
 void *SystemRealloc(void *, void *block, size_t size) {
+#if defined(__GLIBC__)
+    if (block != nullptr && malloc_usable_size(block) >= size)
+        return block;
+    const size_t spare = size / 2;
+    if (block != nullptr && size >= size_t{64} * 1024 &&
+        spare <= SIZE_MAX - size) {
+        void *grown = std::realloc(block, size + spare);
+        if (grown != nullptr)
+            return grown;
+    }
+#endif
     return std::realloc(block, size);
 }
 void SystemFree(void *, void *block) { std::free(block); }

@@ -18,7 +18,23 @@
 
 #include "host/host.h"
 
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+#include <emmintrin.h>
+#endif
+
 namespace {
+
+/* The scanners copy runs of ordinary bytes a block at a time, and the
+ * continuation test in a multibyte code page goes on from where its last
+ * walk over the line stopped. Built with PARAMS_REFERENCE_SCAN, every byte
+ * goes through the character loops and every test walks from the line's
+ * start instead; the differential test requires both builds to give the same
+ * events, messages and growth steps. */
+#ifdef PARAMS_REFERENCE_SCAN
+constexpr bool kFastPaths = false;
+#else
+constexpr bool kFastPaths = true;
+#endif
 
 /* ======================================================================
  * The shared line buffer
@@ -51,6 +67,35 @@ inline int GrowBuffer(int i) {
 
 inline bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 
+/* How many bytes can be written from index i on before the growth rule
+ * fires: the rule runs before every character, so a run copied in one go
+ * must stop where the character loop would have grown the buffer. */
+inline int RoomBeforeGrowth(int i) { return bSize - 1 - i; }
+
+/* Byte classes for the fast paths: the bytes that end a run of ordinary
+ * characters in a value, in a parameter name and in a section name. A NUL
+ * ends every run, as it ends the item being read. */
+enum : unsigned char {
+    kEndsValue = 1,   /* newline, carriage return, NUL */
+    kEndsName = 2,    /* "=", newline, blank, NUL */
+    kEndsSection = 4, /* "]", newline, blank, NUL */
+};
+
+struct ByteClasses {
+    unsigned char of[256];
+    constexpr ByteClasses() : of() {
+        of[0] = kEndsValue | kEndsName | kEndsSection;
+        of[static_cast<unsigned char>('\n')] =
+            kEndsValue | kEndsName | kEndsSection;
+        of[static_cast<unsigned char>('\r')] = kEndsValue;
+        of[static_cast<unsigned char>(' ')] = kEndsName | kEndsSection;
+        of[static_cast<unsigned char>('\t')] = kEndsName | kEndsSection;
+        of[static_cast<unsigned char>('=')] = kEndsName;
+        of[static_cast<unsigned char>(']')] = kEndsSection;
+    }
+};
+constexpr ByteClasses kByteClasses;
+
 /* ======================================================================
  * Configuration file source
  * ====================================================================== */
@@ -80,10 +125,80 @@ inline int EatWhitespace(ConfFile *f) {
 /* Skips the rest of a line; returns its newline, or the code of 0 or less
  * (end of input, NUL byte) that cut it short. */
 inline int EatComment(ConfFile *f) {
+    if (kFastPaths) {
+        unsigned char *end = f->data + f->length;
+        const size_t left = static_cast<size_t>(end - f->cursor);
+        void *nl = std::memchr(f->cursor, '\n', left);
+        unsigned char *stop =
+            nl != nullptr ? static_cast<unsigned char *>(nl) : end;
+        void *nul =
+            std::memchr(f->cursor, '\0', static_cast<size_t>(stop - f->cursor));
+        if (nul != nullptr) {
+            f->cursor = static_cast<unsigned char *>(nul) + 1;
+            return 0;
+        }
+        f->cursor = stop == end ? end : stop + 1;
+        return stop == end ? -1 : '\n';
+    }
     int c;
     while ((c = mygetc(f)) != '\n' && c > 0)
         ;
     return c;
+}
+
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+/* The bytes of v that end a run of class `ends`, one bit each. */
+template <unsigned char ends> inline int RunEnds(__m128i v) {
+    const auto eq = [v](char b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(b)); };
+    if (ends == kEndsValue)
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(eq('\n'), eq('\0')), eq('\r')));
+    /* Every byte up to the space, not only the four that end a name: the
+     * run then stops early at a rare control byte, which the character loop
+     * takes as an ordinary one before the next run starts. */
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i low =
+        _mm_cmpeq_epi8(_mm_subs_epu8(v, space), _mm_setzero_si128());
+    return _mm_movemask_epi8(
+        _mm_or_si128(low, eq(ends == kEndsName ? '=' : ']')));
+}
+#endif
+
+/* Copies ordinary bytes (none of the class `ends`) from the cursor to
+ * bufr + i, at most `room` of them and not past the end of the input;
+ * returns how many, with the cursor moved past them. Bytes after the run,
+ * up to bufr + i + room, may be overwritten: nothing reads them before the
+ * scanner writes them again. */
+template <unsigned char ends> inline int CopyRun(ConfFile *f, int i, int room) {
+    if (room <= 0)
+        return 0;
+    unsigned char *src = f->cursor;
+    size_t limit = static_cast<size_t>(f->data + f->length - src);
+    if (limit > static_cast<size_t>(room))
+        limit = static_cast<size_t>(room);
+    char *dst = bufr + i;
+    size_t n = 0;
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    while (n + 16 <= limit) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), v);
+        const int mask = RunEnds<ends>(v);
+        if (mask != 0) {
+            n +=
+                static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            f->cursor = src + n;
+            return static_cast<int>(n);
+        }
+        n += 16;
+    }
+#endif
+    while (n < limit && (kByteClasses.of[src[n]] & ends) == 0) {
+        dst[n] = static_cast<char>(src[n]);
+        ++n;
+    }
+    f->cursor = src + n;
+    return static_cast<int>(n);
 }
 
 /* An editor's UTF-8 byte-order mark is no part of the first line. */
@@ -130,21 +245,28 @@ ConfFile *OpenConfFile(const char *FileName) {
  * Line scanners
  * ====================================================================== */
 
-/* Returns the index of the backslash that ends (blanks aside) the first
- * `pos` bytes of `line`, or -1 when they do not end in one. In a multibyte
- * code page the text is walked character by character from its start, so a
- * backslash that is the second byte of a character does not count. */
-int Continuation(const char *line, int pos) {
-    int k = pos - 1;
-    while (k >= 0 && IsBlank(line[k]))
-        k--;
-    if (k < 0)
-        return -1;
-    /* With a single-byte code page every byte is a character of its own
-     * (the hook is never consulted), so the walk would end at k anyway. */
-    if (!global_is_multibyte_codepage)
-        return line[k] == '\\' ? k : -1;
+/* Where a continuation test's walk over the line stopped, kept by a scanner
+ * across the newlines of one logical line. next is a character start, and
+ * no byte before it has changed since it was walked: a scanner only writes
+ * at or after the backslash that the last test returned (or rewrites a
+ * space with a space), and the value's scanner starts a walk of its own.
+ * [run, next) holds only single-byte blanks and backslashes, so any
+ * position in it is a character start. next == 0: walk from the start.
+ * length[] keeps the hook's answer for each byte value met in the line
+ * (kUnknown until asked), so that each is asked once per line. */
+constexpr unsigned char kUnknown = 255;
+struct ContinuationWalk {
+    int next = 0;
+    int run = 0;
+    bool lengths_known = false; /* length[] has been set to kUnknown */
+    unsigned char length[256];
 
+    void Restart() { next = run = 0; }
+};
+
+/* The walk itself, from index 0 up to k, the last byte that is not a blank:
+ * returns k when it is a backslash that is a character of its own. */
+int WalkFromStart(const char *line, int k) {
     int i = 0;
     while (i <= k) {
         int n = 0;
@@ -161,6 +283,95 @@ int Continuation(const char *line, int pos) {
     return -1; /* the last byte lies inside a multibyte character */
 }
 
+/* Asks the hook about byte b and remembers its answer for the line. */
+int LearnCharLength(ContinuationWalk *walk, unsigned char b) {
+    const int n = _skip_multibyte_char(static_cast<signed char>(b));
+    if (n >= 0 && n < kUnknown)
+        walk->length[b] = static_cast<unsigned char>(n);
+    return n;
+}
+
+/* The same walk, resumed where `walk` stopped. It gives WalkFromStart's
+ * answer as long as the code page does not change while a line is read:
+ * the flag is tested once, when the test starts, not before every byte. */
+int WalkOn(const char *line, int k, ContinuationWalk *walk) {
+    int i = walk->next;
+    int run = walk->run;
+    if (k < i) {
+        /* Only blanks were written since the last test; k is the last byte
+         * before next that is not a blank. In the run it is a backslash of
+         * its own; just before the run, it cannot be one (it is some other
+         * single-byte character, or the end of a multibyte one). */
+        if (k >= run) {
+            walk->next = k;
+            return k;
+        }
+        walk->Restart();
+        return k == run - 1 ? -1 : WalkFromStart(line, k);
+    }
+    if (!walk->lengths_known) {
+        std::memset(walk->length, kUnknown, sizeof walk->length);
+        walk->lengths_known = true;
+    }
+    const unsigned char *length = walk->length;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line);
+    int multibyte_end = -1; /* where the last multibyte character walked ends */
+    while (i <= k) {
+        while (i < k && length[bytes[i]] == 0)
+            i++;
+        int n = length[bytes[i]];
+        if (n == kUnknown)
+            n = LearnCharLength(walk, bytes[i]);
+        if (n == 0) {
+            if (i == k)
+                break;
+            i++;
+            continue;
+        }
+        if (n < 0) { /* not a length: leave it to the plain walk */
+            walk->Restart();
+            return WalkFromStart(line, k);
+        }
+        i += n;
+        multibyte_end = i;
+    }
+    if (i == k && bytes[k] == '\\') {
+        /* Every byte from multibyte_end (or from next, when this walk met
+         * no multibyte character) up to k is a character of its own; the
+         * run is the tail of them that are blanks and backslashes. */
+        const int lower = multibyte_end >= 0 ? multibyte_end : walk->next;
+        int j = k;
+        while (j > lower && (IsBlank(bytes[j - 1]) || bytes[j - 1] == '\\'))
+            j--;
+        walk->run = (j == lower && multibyte_end < 0) ? run : j;
+        walk->next = k;
+        return k;
+    }
+    walk->Restart();
+    return -1;
+}
+
+/* Returns the index of the backslash that ends (blanks aside) the first
+ * `pos` bytes of `line`, or -1 when they do not end in one. In a multibyte
+ * code page the text is walked character by character from its start, so a
+ * backslash that is the second byte of a character does not count; `walk`
+ * lets the walk go on from where the previous test of the same logical line
+ * stopped. */
+inline int Continuation(const char *line, int pos, ContinuationWalk *walk) {
+    int k = pos - 1;
+    while (k >= 0 && IsBlank(line[k]))
+        k--;
+    if (k < 0)
+        return -1;
+    /* With a single-byte code page every byte is a character of its own
+     * (the hook is never consulted), so the walk would end at k anyway. */
+    if (!global_is_multibyte_codepage)
+        return line[k] == '\\' ? k : -1;
+    if (!kFastPaths)
+        return WalkFromStart(line, k);
+    return WalkOn(line, k, walk);
+}
+
 /* Reads a section header after its "[" and hands the name to sfunc.
  * Returns 0 when the header is malformed, memory runs out, or sfunc
  * refuses; every failure here ends the parse. */
@@ -168,6 +379,7 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
     static const char func[] = "params:Section() -";
     int i = 0;   /* where the next character goes */
     int end = 0; /* one past the last character to keep */
+    ContinuationWalk walk;
 
     int c = EatWhitespace(InFile);
     while (c > 0) {
@@ -189,7 +401,7 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
             return 1;
 
         case '\n':
-            i = Continuation(bufr, i);
+            i = Continuation(bufr, i, &walk);
             if (i < 0) {
                 bufr[end] = '\0';
                 PARAMS_DEBUG(
@@ -215,6 +427,8 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
 
         default:
             bufr[i++] = static_cast<char>(c);
+            if (kFastPaths)
+                i += CopyRun<kEndsSection>(InFile, i, RoomBeforeGrowth(i));
             end = i;
             c = mygetc(InFile);
             break;
@@ -236,6 +450,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
     static const char func[] = "params:Parameter() -";
     int i = 0;
     int end = 0;
+    ContinuationWalk walk;
 
     for (;;) {
         if (!GrowBuffer(i)) {
@@ -257,7 +472,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             return 1;
 
         case '\n':
-            i = Continuation(bufr, i);
+            i = Continuation(bufr, i, &walk);
             if (i < 0) {
                 bufr[end] = '\0';
                 PARAMS_DEBUG_AS("Parameter", 1, ("%s Ignoring badly formed line in "
@@ -285,6 +500,8 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
                 return 1;
             }
             bufr[i++] = static_cast<char>(c);
+            if (kFastPaths)
+                i += CopyRun<kEndsName>(InFile, i, RoomBeforeGrowth(i));
             end = i;
             c = mygetc(InFile);
             break;
@@ -298,6 +515,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
     static const char func[] = "params:Parameter() -";
     int i = vstart;
     int end = vstart;
+    ContinuationWalk walk; /* its own: the name's end has just changed */
 
     int c = EatWhitespace(InFile);
     while (c > 0) {
@@ -306,7 +524,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             return 0;
         }
         if (c == '\n') {
-            i = Continuation(bufr, i);
+            i = Continuation(bufr, i, &walk);
             if (i < 0)
                 break; /* the newline ends the value */
             end = i;   /* blanks before the backslash stay */
@@ -316,6 +534,16 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             bufr[i++] = static_cast<char>(c);
             if (!IsBlank(c))
                 end = i;
+            if (kFastPaths) {
+                const int n =
+                    CopyRun<kEndsValue>(InFile, i, RoomBeforeGrowth(i));
+                int last = i + n;
+                while (last > i && IsBlank(bufr[last - 1]))
+                    last--;
+                if (last > i)
+                    end = last;
+                i += n;
+            }
         }
         c = mygetc(InFile);
     }
