@@ -12,9 +12,7 @@
 #                                   a 2 GiB line that meets the int-size
 #                                   guard on the buffer (needs ~5 GB of RAM
 #                                   and 2 GB of disk)
-#   STRESS_CP932_FULL=1 bench/stress.sh cont932
-#                                   also 1,000,000 continuation lines with
-#                                   code page 932 (capped at STRESS_CAP s)
+#   STRESS_CAP=N                    give up on a parse after N s (600)
 #
 # Needs cmake, a C++ compiler and /usr/bin/time (Debian package "time").
 # Not part of CI: it is slow and its figures are for reading, not asserting.
@@ -72,7 +70,8 @@ fill() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 gen_value()   { { printf 'x = '; fill "$1" v; printf '\n'; } > "$2"; }
 gen_blanks()  { { printf 'x = a'; fill "$1" ' '; printf 'b\n'; fill "$1" ' '; printf '\ny = 1\n'; } > "$2"; }
 gen_cont()    { { printf 'x = '; yes 'abc \' | head -n "$1"; printf 'end\n'; } > "$2"; }
-gen_cont932() { gen_cont "$@"; }
+# Each line holds a two-byte character, so the walk steps over lead bytes.
+gen_cont932() { { printf 'x = '; yes "$(printf 'a\201\100b \\')" | head -n "$1"; printf 'end\n'; } > "$2"; }
 gen_lines()   { awk -v n="$1" 'BEGIN { print "[s]"; for (i = 0; i < n; i++) printf "key%d = value %d\n", i, i }' > "$2"; }
 gen_sections() { awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) printf "[section %d]\n", i }' > "$2"; }
 gen_nul()     { head -c "$1" /dev/zero > "$2"; }
@@ -84,15 +83,12 @@ cases=(
     "value|52428800 104857600|0|1|one value of 50 and 100 MB"
     "blanks|26214400 52428800|0|1|a value holding 25 and 50 MB of blanks, then a line of as many"
     "cont|1000000 8000000|0|1|one value continued over 1,000,000 and 8,000,000 lines"
-    "cont932|10000 20000 40000|932|1|the same with code page 932, 10,000 to 40,000 lines"
+    "cont932|1000000 8000000|932|1|the same with code page 932 and a two-byte character on each line"
     "lines|1000000 4000000|0|1|1,000,000 and 4,000,000 parameter lines"
     "sections|1000000 4000000|0|1|1,000,000 and 4,000,000 section headers"
     "nul|52428800 104857600|0|1|50 and 100 MB of NUL bytes"
     "random|52428800 104857600|0|-|50 and 100 MB of random bytes"
 )
-if [ "${STRESS_CP932_FULL:-0}" = 1 ]; then
-    cases+=("cont932|1000000|932|1|code page 932, 1,000,000 lines (capped at ${cap} s)")
-fi
 if [ "${STRESS_INT_MAX:-0}" = 1 ]; then
     # 2^31 - 1024 bytes of value: the buffer would have to pass INT_MAX, so
     # the growth guard stops the parse with a re-allocation failure.
