@@ -9,7 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+// GCC 12 reports a false maybe-uninitialized inside libstdc++'s regex
+// automaton when optimising with the sanitizers on.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <sstream>
 #include <string>
 #include <thread>
