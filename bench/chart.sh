@@ -47,6 +47,9 @@ set ylabel "MB/s"
 set grid ytics
 set key outside right top vertical
 set xtics rotate by -20 noenhance
-plot for [col=2:$ncol] "$dat" using col:xtic(1) title columnhead(col) noenhance
+# One colour per driver (the default set repeats after eight).
+colours = "#7f7f7f #1b9e77 #a6d854 #e6ab02 #fdd0a2 #377eb8 #e41a1c #984ea3 #333333 #66c2a5"
+do for [i=1:10] { set linetype i lc rgb word(colours, i) }
+plot for [col=2:$ncol] "$dat" using col:xtic(1) title columnhead(col) noenhance lt (col - 1)
 GP
 echo "wrote $png"
