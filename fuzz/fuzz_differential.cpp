@@ -50,12 +50,20 @@ int OnSection(char *name) {
     return 1;
 }
 
+// The parser has no loop detection: "include = main.conf" recurses until
+// the callback declines, so includes stop at a depth and a count.
+int depth = 0, nested = 0;
+
 int OnParameter(char *name, char *value) {
     Events().push_back("P " + Quote(name) + " " + Quote(value));
-    if (std::string(name) != "include")
+    if (std::string(name) != "include" || depth >= 4 || nested >= 32)
         return 1;
-    Events().push_back("included " +
-                       std::to_string(entry(value, OnSection, OnParameter)));
+    const std::string target(value); // the nested parse may move the buffer
+    ++depth;
+    ++nested;
+    const int r = entry(target.c_str(), OnSection, OnParameter);
+    --depth;
+    Events().push_back("included " + std::to_string(r));
     return 1;
 }
 
@@ -64,6 +72,8 @@ std::vector<std::string> Run(Entry parser, long fail) {
     entry = parser;
     calls = 0;
     fail_at = fail;
+    depth = 0;
+    nested = 0;
     steps.clear();
     Events().clear();
     Events().push_back(

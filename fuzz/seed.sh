@@ -42,6 +42,10 @@ printf 'name\nname   ' | seed "$p" no-equals '\003'
 head -c 3000 /dev/zero | tr '\0' 'v' | { printf 'x = '; cat; printf '\n'; } |
     seed "$p" long-value '\003'
 
+# For fuzz_differential (settings byte, no failing allocation): a file that
+# includes itself, which its callback must stop.
+printf 'include = main.conf\nx = 1\n' | seed "$p" differential-include-self '\003\000'
+
 n="$out/nested_alloc"
 printf '[top]\ninclude = a\nx = 1\n~~\n[a]\ny = 2\n' | seed "$n" include '\003\001\000'
 printf 'require = a\nx = 1\n~~\n[@b]\nrequire = missing\n~~\nz = 3\n' |
