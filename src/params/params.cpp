@@ -255,10 +255,18 @@ ConfFile *OpenConfFile(const char *FileName) {
  * length[] keeps the hook's answer for each byte value met in the line
  * (kUnknown until asked), so that each is asked once per line. */
 constexpr unsigned char kUnknown = 255;
+/* What the hook says about the bytes 0x00-0x7F as a whole: not asked yet,
+ * all of them characters of their own, or some other answer. A line whose
+ * walks have covered kLongWalk bytes has them all asked at once, so that
+ * the walk can then skip them a block at a time. */
+enum LowBytes : unsigned char { kLowUnasked, kLowSingle, kLowOther };
+[[maybe_unused]] constexpr int kLongWalk = 512;
 struct ContinuationWalk {
     int next = 0;
     int run = 0;
     bool lengths_known = false; /* length[] has been set to kUnknown */
+    LowBytes low_bytes = kLowUnasked;
+    int walked = 0; /* bytes walked in this line so far, up to kLongWalk */
     unsigned char length[256];
 
     void Restart() { next = run = 0; }
@@ -291,6 +299,18 @@ int LearnCharLength(ContinuationWalk *walk, unsigned char b) {
     return n;
 }
 
+/* Asks the hook about every byte below 0x80 not yet asked in this line. */
+[[maybe_unused]] void LearnLowBytes(ContinuationWalk *walk) {
+    walk->low_bytes = kLowSingle;
+    for (int b = 0; b < 0x80; ++b) {
+        int n = walk->length[b];
+        if (n == kUnknown)
+            n = LearnCharLength(walk, static_cast<unsigned char>(b));
+        if (n != 0)
+            walk->low_bytes = kLowOther;
+    }
+}
+
 /* The same walk, resumed where `walk` stopped. It gives WalkFromStart's
  * answer as long as the code page does not change while a line is read:
  * the flag is tested once, when the test starts, not before every byte. */
@@ -316,7 +336,54 @@ int WalkOn(const char *line, int k, ContinuationWalk *walk) {
     const unsigned char *length = walk->length;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line);
     int multibyte_end = -1; /* where the last multibyte character walked ends */
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    if (walk->low_bytes == kLowUnasked) {
+        walk->walked += k - i;
+        if (walk->walked >= kLongWalk)
+            LearnLowBytes(walk);
+    }
+#endif
     while (i <= k) {
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+        /* When every byte below 0x80 is a character of its own, only the
+         * bytes with the top bit set need a look: jump to the next one, and
+         * over it when the hook's answer for it is known. The last block
+         * is the 16 bytes before k, less those already walked. */
+        if (walk->low_bytes == kLowSingle) {
+            while (i < k) {
+                int high;
+                if (k - i >= 16) {
+                    high = _mm_movemask_epi8(_mm_loadu_si128(
+                        reinterpret_cast<const __m128i *>(bytes + i)));
+                    if (high == 0) {
+                        i += 16;
+                        continue;
+                    }
+                } else if (k >= 16) {
+                    high = _mm_movemask_epi8(_mm_loadu_si128(
+                               reinterpret_cast<const __m128i *>(bytes + k -
+                                                                 16))) >>
+                           (i - (k - 16));
+                    if (high == 0) {
+                        i = k;
+                        break;
+                    }
+                } else {
+                    break;
+                }
+                i += __builtin_ctz(static_cast<unsigned>(high));
+                const int n = length[bytes[i]];
+                if (n == kUnknown)
+                    break;
+                if (n == 0) {
+                    i++;
+                } else {
+                    i += n;
+                    multibyte_end = i;
+                }
+            }
+        }
+#endif
         while (i < k && length[bytes[i]] == 0)
             i++;
         int n = length[bytes[i]];
@@ -551,10 +618,138 @@ int ParameterValue(ConfFile *InFile, int vstart) {
     return 1;
 }
 
+/* Copies bytes from p to dst up to the first byte of class `ends` in
+ * [p, limit), or up to limit, and returns where it stopped; in the name
+ * class, any byte up to the space stops the copy (see RunEnds). dst must
+ * have room for limit - p bytes; bytes after the run within that room may
+ * be overwritten. */
+template <unsigned char ends>
+inline const unsigned char *CopyRunTo(const unsigned char *p,
+                                      const unsigned char *limit, char *dst) {
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    while (limit - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
+        const int mask = RunEnds<ends>(v);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+        dst += 16;
+    }
+#endif
+    while (p < limit && (kByteClasses.of[*p] & ends) == 0)
+        *dst++ = static_cast<char>(*p++);
+    return p;
+}
+
+/* The name's words from p on, into the buffer as they are met, one space
+ * between them for each run of blanks, as the character loop has it;
+ * returns where the "=" is, or null when the line is not a simple one. */
+const unsigned char *CopyNameWords(const unsigned char *p,
+                                   const unsigned char *end, size_t room,
+                                   size_t *length) {
+    size_t name_length = 0;
+    for (;;) {
+        const size_t left = room - name_length;
+        const unsigned char *word_end = CopyRunTo<kEndsName>(
+            p, static_cast<size_t>(end - p) > left ? p + left : end,
+            bufr + name_length);
+        const size_t word = static_cast<size_t>(word_end - p);
+        if (word == 0 || word >= left)
+            return nullptr; /* a control byte, or too long */
+        name_length += word;
+        p = word_end;
+        while (p < end && IsBlank(*p))
+            p++;
+        if (p == end || (kByteClasses.of[*p] & kEndsName) != 0) {
+            if (p == end || *p != '=')
+                return nullptr;
+            *length = name_length;
+            return p;
+        }
+        if (p == word_end)
+            return nullptr; /* a control byte ended the word */
+        bufr[name_length++] = ' ';
+    }
+}
+
+/* The common line "name = value\n" in one go: the name a run of ordinary
+ * name bytes, blanks, "=", blanks, a value with no carriage return or NUL,
+ * a newline with no backslash before it (blanks aside), all of it short
+ * enough that the growth rule cannot fire. Anything else returns false
+ * with the cursor unmoved, for the character loops to read; otherwise the
+ * line is consumed and *result is pfunc's, as Parameter would give it. */
+bool SimpleParameter(ConfFile *InFile, ParameterCallback pfunc, int *result) {
+    const unsigned char *start = InFile->cursor - 1; /* the first character */
+    const unsigned char *end = InFile->data + InFile->length;
+    /* Every index the line would use must stay below the point where the
+     * character loop would grow the buffer: name, NUL and value (up to the
+     * newline, trailing blanks too) within bSize - 2 bytes. */
+    const size_t room = static_cast<size_t>(bSize) - 2;
+    const unsigned char *p = start;
+    size_t name_length = 0;
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    /* Most names are words with one space between them: copied whole up to
+     * the "=", checked for doubled spaces, a trailing one trimmed. */
+    if (room >= 16 && end - start >= 16) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(bufr), v);
+        const __m128i space = _mm_set1_epi8(' ');
+        const int spaces = _mm_movemask_epi8(_mm_cmpeq_epi8(v, space));
+        const int stops = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1f)),
+                                        _mm_setzero_si128()),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
+        if (stops != 0) {
+            const int at = __builtin_ctz(static_cast<unsigned>(stops));
+            const int before = spaces & ((1 << at) - 1);
+            if (start[at] == '=' && (before & (before << 1)) == 0) {
+                name_length = static_cast<size_t>(at);
+                if (at > 0 && (before & (1 << (at - 1))) != 0)
+                    name_length--;
+                p = start + at;
+            }
+        }
+    }
+    if (name_length == 0)
+#endif
+        p = CopyNameWords(start, end, room, &name_length);
+    if (p == nullptr)
+        return false;
+    p++;
+    while (p < end && IsBlank(*p))
+        p++;
+    const unsigned char *value = p;
+    const size_t value_room = room - name_length - 1;
+    const unsigned char *limit = static_cast<size_t>(end - value) > value_room
+                                     ? value + value_room + 1
+                                     : end;
+    char *v = bufr + name_length + 1;
+    const unsigned char *nl = CopyRunTo<kEndsValue>(value, limit, v);
+    if (nl == limit || *nl != '\n')
+        return false; /* too long, a carriage return, a NUL, the end */
+    const unsigned char *last = nl;
+    while (last > value && IsBlank(last[-1]))
+        last--;
+    if (last > value && last[-1] == '\\')
+        return false;
+    bufr[name_length] = '\0';
+    v[last - value] = '\0';
+    InFile->cursor = const_cast<unsigned char *>(nl) + 1;
+    *result = pfunc(bufr, v);
+    return true;
+}
+
 /* Reads a parameter line whose first character c has been consumed, and
  * hands name and value to pfunc. Returns pfunc's result, 1 when the line is
  * skipped, 0 when the parse must stop. */
 int Parameter(ConfFile *InFile, ParameterCallback pfunc, int c) {
+    if (kFastPaths) {
+        int result;
+        if (SimpleParameter(InFile, pfunc, &result))
+            return result;
+    }
     int vstart = 0;
     if (!ParameterName(InFile, c, &vstart))
         return 0;

@@ -313,6 +313,21 @@ TEST_P(Differential, LongContinuedValue) {
     }
 }
 
+// Logical lines long enough (a few KB over tens of continued lines) that
+// the multibyte walk switches to skipping single-byte text a block at a
+// time, with lead bytes, backslash trail bytes and blanks near its ends.
+TEST_P(Differential, ManyContinuedLines) {
+    Rng rng(4500 + static_cast<std::uint64_t>(GetParam() + 1));
+    for (int n = 0; n < 40; ++n) {
+        std::string s = "[s]\nx = ";
+        for (size_t l = 20 + rng.Below(60); l > 0; --l)
+            s += Text(rng, rng.Below(80)) + (rng.Chance(90) ? " \\\n" : "\\\n");
+        s += Text(rng, rng.Below(40)) + LineEnd(rng) + "y = 1\n";
+        if (!Same({{"many.conf", s}}))
+            return;
+    }
+}
+
 TEST_P(Differential, Includes) {
     Rng rng(5000 + static_cast<std::uint64_t>(GetParam() + 1));
     for (int n = 0; n < 150; ++n) {
