@@ -179,6 +179,22 @@ template <unsigned char ends> inline int CopyRun(ConfFile *f, int i, int room) {
     char *dst = bufr + i;
     size_t n = 0;
 #if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    while (n + 32 <= limit) { /* two blocks a step, as in CopyRunTo */
+        const __m128i v0 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
+        const __m128i v1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), v0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n + 16), v1);
+        const unsigned mask = static_cast<unsigned>(RunEnds<ends>(v0)) |
+                              (static_cast<unsigned>(RunEnds<ends>(v1)) << 16);
+        if (mask != 0) {
+            n += static_cast<size_t>(__builtin_ctz(mask));
+            f->cursor = src + n;
+            return static_cast<int>(n);
+        }
+        n += 32;
+    }
     while (n + 16 <= limit) {
         const __m128i v =
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
@@ -627,6 +643,22 @@ template <unsigned char ends>
 inline const unsigned char *CopyRunTo(const unsigned char *p,
                                       const unsigned char *limit, char *dst) {
 #if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    /* Two blocks a step: most values end within the first 32 bytes, and
+     * one exit test for both mispredicts half as often as two. */
+    while (limit - p >= 32) {
+        const __m128i v0 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i v1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v0);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 16), v1);
+        const unsigned mask = static_cast<unsigned>(RunEnds<ends>(v0)) |
+                              (static_cast<unsigned>(RunEnds<ends>(v1)) << 16);
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+        p += 32;
+        dst += 32;
+    }
     while (limit - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), v);
