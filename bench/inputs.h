@@ -7,28 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "support/rng.h"
+
 namespace params_bench {
 
-// A small, fast generator whose output is the same on every platform
-// (unlike the standard distributions, which may differ between libraries).
-class Rng {
-  public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [lo, hi].
-    std::size_t Range(std::size_t lo, std::size_t hi) {
-        return lo + static_cast<std::size_t>(Next() % (hi - lo + 1));
-    }
-    bool Chance(unsigned percent) { return Next() % 100 < percent; }
-
-  private:
-    std::uint64_t state_;
-};
+using Rng = params_test::Rng;
 
 // A server-style configuration of at least `bytes` bytes: a commented
 // header, then sections of tens of parameters each, with comments, blank

@@ -19,6 +19,7 @@
 #include "params/params.h"
 #include "support/fake_host.h"
 #include "support/recorder.h"
+#include "support/rng.h"
 
 extern "C" int params_reference_process(const char *FileName,
                                         SectionCallback sfunc,
@@ -113,21 +114,7 @@ bool Same(const Files &files, long fail_call = 0, bool fail_reallocs = false) {
     return false;
 }
 
-class Rng {
-  public:
-    explicit Rng(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-    bool Chance(unsigned percent) { return Next() % 100 < percent; }
-
-  private:
-    std::uint64_t state_;
-};
+using params_test::Rng;
 
 // Bytes weighted towards those the format gives a meaning to, and towards
 // lead and trail bytes of the two-byte code pages.
