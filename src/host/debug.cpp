@@ -42,8 +42,7 @@ std::string FormatMessage(const char *format, va_list ap) {
 
 } // namespace
 
-extern "C" int dbghdr(int level, const char *file, const char *func,
-                      int line) {
+extern "C" int dbghdr(int level, const char *file, const char *func, int line) {
     pending = {level, file != nullptr ? file : "", func != nullptr ? func : "",
                line};
     return 1;
@@ -77,7 +76,7 @@ extern "C" void params_stderr_sink(void *, int level, const char *file,
      * interleave within a line. */
     const size_t len = std::strlen(text);
     const bool needs_newline = len == 0 || text[len - 1] != '\n';
-    std::fprintf(stderr, "[%d] %s:%s(%d)\n%s%s", level, file, func, line,
-                 text, needs_newline ? "\n" : "");
+    std::fprintf(stderr, "[%d] %s:%s(%d)\n%s%s", level, file, func, line, text,
+                 needs_newline ? "\n" : "");
     std::fflush(stderr);
 }

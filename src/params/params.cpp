@@ -475,7 +475,8 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
             bufr[end] = '\0';
             if (end == 0) {
                 PARAMS_DEBUG(
-                    0, ("%s Empty section name in configuration file.\n", func));
+                    0,
+                    ("%s Empty section name in configuration file.\n", func));
                 return 0;
             }
             if (!sfunc(_unix_to_dos(bufr, 1)))
@@ -520,8 +521,8 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
 
     /* The input ended, or a NUL byte cut the header short. */
     bufr[end] = '\0';
-    PARAMS_DEBUG(0, ("%s Unexpected EOF in the configuration file: %s\n",
-                     func, bufr));
+    PARAMS_DEBUG(
+        0, ("%s Unexpected EOF in the configuration file: %s\n", func, bufr));
     return 0;
 }
 
@@ -537,14 +538,16 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
 
     for (;;) {
         if (!GrowBuffer(i)) {
-            PARAMS_DEBUG_AS("Parameter", 0, ("%s Memory re-allocation failure.", func));
+            PARAMS_DEBUG_AS("Parameter", 0,
+                            ("%s Memory re-allocation failure.", func));
             return 0;
         }
         switch (c) {
         case '=':
             if (end == 0) {
-                PARAMS_DEBUG_AS("Parameter", 
-                    0, ("%s Invalid parameter name in config. file.\n", func));
+                PARAMS_DEBUG_AS(
+                    "Parameter", 0,
+                    ("%s Invalid parameter name in config. file.\n", func));
                 return 0;
             }
             /* The NUL between name and value also keeps a backslash at the
@@ -558,7 +561,8 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             i = Continuation(bufr, i, &walk);
             if (i < 0) {
                 bufr[end] = '\0';
-                PARAMS_DEBUG_AS("Parameter", 1, ("%s Ignoring badly formed line in "
+                PARAMS_DEBUG_AS("Parameter", 1,
+                                ("%s Ignoring badly formed line in "
                                  "configuration file: %s\n",
                                  func, bufr));
                 return 1;
@@ -578,8 +582,9 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             if (c <= 0) {
                 /* The end of the input, or a NUL byte, before any "=". */
                 bufr[i] = '\0';
-                PARAMS_DEBUG_AS("Parameter", 
-                    1, ("%s Unexpected end-of-file at: %s\n", func, bufr));
+                PARAMS_DEBUG_AS(
+                    "Parameter", 1,
+                    ("%s Unexpected end-of-file at: %s\n", func, bufr));
                 return 1;
             }
             bufr[i++] = static_cast<char>(c);
@@ -603,7 +608,8 @@ int ParameterValue(ConfFile *InFile, int vstart) {
     int c = EatWhitespace(InFile);
     while (c > 0) {
         if (!GrowBuffer(i)) {
-            PARAMS_DEBUG_AS("Parameter", 0, ("%s Memory re-allocation failure.", func));
+            PARAMS_DEBUG_AS("Parameter", 0,
+                            ("%s Memory re-allocation failure.", func));
             return 0;
         }
         if (c == '\n') {
@@ -705,6 +711,46 @@ const unsigned char *CopyNameWords(const unsigned char *p,
     }
 }
 
+/* The most common name, words with one space between them and shorter
+ * than 16 bytes, copied and checked in one block. Returns the "=" with
+ * *name_length set, or null when the name has another shape (then
+ * CopyNameWords decides). */
+inline const unsigned char *ShortNameBlock(const unsigned char *start,
+                                           const unsigned char *end,
+                                           size_t room, size_t *name_length) {
+#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
+    if (room < 16 || end - start < 16)
+        return nullptr;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bufr), v);
+    const __m128i space = _mm_set1_epi8(' ');
+    const int spaces = _mm_movemask_epi8(_mm_cmpeq_epi8(v, space));
+    const int stops = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1f)),
+                                    _mm_setzero_si128()),
+                     _mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
+    if (stops == 0)
+        return nullptr;
+    const int at = __builtin_ctz(static_cast<unsigned>(stops));
+    const int before = spaces & ((1 << at) - 1);
+    if (start[at] != '=' || (before & (before << 1)) != 0)
+        return nullptr; /* a control byte, or a run of blanks to fold */
+    size_t length = static_cast<size_t>(at);
+    if (at > 0 && (before & (1 << (at - 1))) != 0)
+        length--; /* the blank before "=" */
+    if (length == 0)
+        return nullptr;
+    *name_length = length;
+    return start + at;
+#else
+    (void)start;
+    (void)end;
+    (void)room;
+    (void)name_length;
+    return nullptr;
+#endif
+}
+
 /* The common line "name = value\n" in one go: the name a run of ordinary
  * name bytes, blanks, "=", blanks, a value with no carriage return or NUL,
  * a newline with no backslash before it (blanks aside), all of it short
@@ -718,34 +764,9 @@ bool SimpleParameter(ConfFile *InFile, ParameterCallback pfunc, int *result) {
      * character loop would grow the buffer: name, NUL and value (up to the
      * newline, trailing blanks too) within bSize - 2 bytes. */
     const size_t room = static_cast<size_t>(bSize) - 2;
-    const unsigned char *p = start;
     size_t name_length = 0;
-#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
-    /* Most names are words with one space between them: copied whole up to
-     * the "=", checked for doubled spaces, a trailing one trimmed. */
-    if (room >= 16 && end - start >= 16) {
-        const __m128i v =
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(start));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(bufr), v);
-        const __m128i space = _mm_set1_epi8(' ');
-        const int spaces = _mm_movemask_epi8(_mm_cmpeq_epi8(v, space));
-        const int stops = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(0x1f)),
-                                        _mm_setzero_si128()),
-                         _mm_cmpeq_epi8(v, _mm_set1_epi8('='))));
-        if (stops != 0) {
-            const int at = __builtin_ctz(static_cast<unsigned>(stops));
-            const int before = spaces & ((1 << at) - 1);
-            if (start[at] == '=' && (before & (before << 1)) == 0) {
-                name_length = static_cast<size_t>(at);
-                if (at > 0 && (before & (1 << (at - 1))) != 0)
-                    name_length--;
-                p = start + at;
-            }
-        }
-    }
-    if (name_length == 0)
-#endif
+    const unsigned char *p = ShortNameBlock(start, end, room, &name_length);
+    if (p == nullptr)
         p = CopyNameWords(start, end, room, &name_length);
     if (p == nullptr)
         return false;
@@ -838,8 +859,8 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
     if (InFile == nullptr)
         return 0;
 
-    PARAMS_DEBUG(3, ("%s Processing configuration file \"%s\"\n", func,
-                     FileName));
+    PARAMS_DEBUG(3,
+                 ("%s Processing configuration file \"%s\"\n", func, FileName));
 
     int result;
     if (bufr != nullptr) {
@@ -863,8 +884,8 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
     myfile_close(InFile);
 
     if (!result) {
-        PARAMS_DEBUG(0, ("%s Failed.  Error returned from params:parse().\n",
-                         func));
+        PARAMS_DEBUG(
+            0, ("%s Failed.  Error returned from params:parse().\n", func));
         return 0;
     }
     return 1;

@@ -64,9 +64,7 @@ void CountingAllocator::Free(void *user, void *block) {
     std::free(block);
 }
 
-MemoryFiles::MemoryFiles() {
-    params_set_file_loader(&MemoryFiles::Load, this);
-}
+MemoryFiles::MemoryFiles() { params_set_file_loader(&MemoryFiles::Load, this); }
 
 MemoryFiles::~MemoryFiles() { params_set_file_loader(nullptr, nullptr); }
 

@@ -19,13 +19,11 @@ class CountingAllocator {
 
     // Makes the n-th allocating call from now (malloc or realloc, counted
     // from 1) return null; 0 fails none.
-    void FailCall(long n) {
-        fail_at_ = n == 0 ? 0 : calls_ + n;
-    }
+    void FailCall(long n) { fail_at_ = n == 0 ? 0 : calls_ + n; }
     // Makes every realloc fail from now on.
     void FailReallocs(bool on) { fail_reallocs_ = on; }
 
-    long calls() const { return calls_; }       // mallocs + reallocs
+    long calls() const { return calls_; } // mallocs + reallocs
     long mallocs() const { return mallocs_; }
     long reallocs() const { return reallocs_; } // growth steps asked for
     long failures() const { return failures_; }
