@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "support/escape.h"
 
 namespace params_fuzz {
 
@@ -25,20 +26,7 @@ namespace params_fuzz {
     std::abort();
 }
 
-inline std::string Quote(const char *s) {
-    std::string out = "\"";
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
-         *p != 0; ++p) {
-        if (*p >= 0x20 && *p <= 0x7e && *p != '\\' && *p != '"') {
-            out += static_cast<char>(*p);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", *p);
-            out += hex;
-        }
-    }
-    return out + "\"";
-}
+inline std::string Quote(const char *s) { return params_test::Escape(s); }
 
 // Every allocating call goes through here while a target runs.
 struct Allocations {

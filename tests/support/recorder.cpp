@@ -1,7 +1,5 @@
 #include "support/recorder.h"
 
-#include <cstdio>
-
 #include "host/debug.h"
 #include "params/params.h"
 
@@ -12,24 +10,6 @@ Recorder *current = nullptr;
 }
 
 Recorder *CurrentRecorder() { return current; }
-
-std::string Escape(std::string_view bytes) {
-    std::string out = "\"";
-    for (unsigned char b : bytes) {
-        if (b == '\\' || b == '"') {
-            out += '\\';
-            out += static_cast<char>(b);
-        } else if (b >= 0x20 && b <= 0x7e) {
-            out += static_cast<char>(b);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", b);
-            out += hex;
-        }
-    }
-    out += '"';
-    return out;
-}
 
 Recorder::Recorder(int debug_level) : saved_level_(DEBUGLEVEL_CLASS[0]) {
     DEBUGLEVEL_CLASS[0] = debug_level;

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-namespace params_test {
+#include "support/escape.h"
 
-std::string Escape(std::string_view bytes);
+namespace params_test {
 
 // Installs a log sink and the recording callbacks' target for its lifetime,
 // and sets the debug level; restores the defaults when destroyed.
