@@ -2,10 +2,14 @@
  * The allocator behind every block that the params library takes: the file
  * record, the file's bytes, and the shared line buffer with its growth steps.
  *
- * By default the three calls go straight to malloc, realloc and free. A host
- * program (or a test that wants to count growth steps or make the k-th
- * allocation fail) installs its own with params_set_allocator(). The parser
- * itself runs the same code either way.
+ * By default the three calls go to the system allocator: malloc, realloc
+ * and free for small blocks; on Linux with glibc, a mapping of their own for
+ * blocks of 128 KB and more, grown with mremap, on huge pages from 2 MB, and
+ * kept after they are freed for the next parse (at most two, 32 MB in all;
+ * params_release_memory() gives them back). A host program (or a test that
+ * wants to count growth steps or make the k-th allocation fail) installs its
+ * own with params_set_allocator(). The parser itself runs the same code either
+ * way.
  */
 #ifndef PARAMS_HOST_ALLOC_H
 #define PARAMS_HOST_ALLOC_H
@@ -31,6 +35,13 @@ typedef struct params_allocator {
  * before parsing starts, and only while no block it did not allocate is
  * still live. */
 PARAMS_API void params_set_allocator(const params_allocator *alloc);
+
+/* The system allocator, for an allocator that wraps it. */
+PARAMS_API extern const params_allocator params_system_allocator;
+
+/* Unmaps the freed blocks that the system allocator keeps for the next
+ * parse. Any thread, any time; the next large block is then a fresh one. */
+PARAMS_API void params_release_memory(void);
 
 /* Take, resize and release a block through the installed allocator. */
 PARAMS_API void *params_malloc(size_t size);
