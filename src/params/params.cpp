@@ -273,15 +273,20 @@ ConfFile *OpenConfFile(const char *FileName) {
 constexpr unsigned char kUnknown = 255;
 /* What the hook says about the bytes 0x00-0x7F as a whole: not asked yet,
  * all of them characters of their own, or some other answer. A line whose
- * walks have covered kLongWalk bytes has them all asked at once, so that
- * the walk can then skip them a block at a time. */
+ * walks have covered kLongWalk bytes has every byte value asked at once, so
+ * that the walk can then skip the low ones a block at a time, or, when the
+ * code page is a plain double-byte one, need not walk at all (see
+ * DoubleByteTest). */
 enum LowBytes : unsigned char { kLowUnasked, kLowSingle, kLowOther };
-[[maybe_unused]] constexpr int kLongWalk = 512;
+constexpr int kLongWalk = 512;
 struct ContinuationWalk {
     int next = 0;
     int run = 0;
     bool lengths_known = false; /* length[] has been set to kUnknown */
     LowBytes low_bytes = kLowUnasked;
+    /* Every byte value is a character of its own or begins a two-byte one,
+     * and blanks and the backslash are of their own. */
+    bool double_byte = false;
     int walked = 0; /* bytes walked in this line so far, up to kLongWalk */
     unsigned char length[256];
 
@@ -315,16 +320,64 @@ int LearnCharLength(ContinuationWalk *walk, unsigned char b) {
     return n;
 }
 
-/* Asks the hook about every byte below 0x80 not yet asked in this line. */
-[[maybe_unused]] void LearnLowBytes(ContinuationWalk *walk) {
+/* Asks the hook about every byte value not yet asked in this line. */
+void LearnAllBytes(ContinuationWalk *walk) {
     walk->low_bytes = kLowSingle;
-    for (int b = 0; b < 0x80; ++b) {
+    bool double_byte = true;
+    for (int b = 0; b < 256; ++b) {
         int n = walk->length[b];
         if (n == kUnknown)
             n = LearnCharLength(walk, static_cast<unsigned char>(b));
-        if (n != 0)
+        if (n != 0 && b < 0x80)
             walk->low_bytes = kLowOther;
+        if (n != 0 && n != 2)
+            double_byte = false;
     }
+    const unsigned char *length = walk->length;
+    walk->double_byte = double_byte && length[static_cast<int>(' ')] == 0 &&
+                        length[static_cast<int>('\t')] == 0 &&
+                        length[static_cast<int>('\\')] == 0;
+}
+
+/* How many bytes right before `at` (and not before `from`) begin two-byte
+ * characters, in the hook's answers; with only one- and two-byte
+ * characters. */
+inline int LeadBytesBefore(const unsigned char *bytes, int from, int at,
+                           const unsigned char *length) {
+    int j = at;
+    while (j > from && length[bytes[j - 1]] == 2)
+        j--;
+    return at - j;
+}
+
+/* The test for a line whose walk has gone on long enough, in a code page
+ * where every character takes one or two bytes (walk->double_byte), the
+ * backslash at k not yet walked (k >= next). No walk is needed: the byte
+ * before a run of lead bytes is a character of its own or the second byte
+ * of one, so that the run starts a character (as next does), and its lead
+ * bytes pair off from there. k begins a character when an even number of
+ * lead bytes stand right before it, back to next at most. The run of
+ * single-byte blanks and backslashes before k is found the same way. */
+int DoubleByteTest(const unsigned char *bytes, int k, ContinuationWalk *walk) {
+    const unsigned char *length = walk->length;
+    const int next = walk->next;
+    if ((LeadBytesBefore(bytes, next, k, length) & 1) != 0) {
+        walk->Restart();
+        return -1; /* the second byte of a character */
+    }
+    int r = k;
+    while (r > next && (IsBlank(bytes[r - 1]) || bytes[r - 1] == '\\'))
+        r--;
+    if (r > next) {
+        /* bytes[r - 1] is something else: when it begins a character, that
+         * character ends at r, with a blank or a backslash. */
+        if (length[bytes[r - 1]] == 2 &&
+            (LeadBytesBefore(bytes, next, r - 1, length) & 1) == 0)
+            r++;
+        walk->run = r;
+    } /* else [next, k) holds only blanks and backslashes: the run goes on */
+    walk->next = k;
+    return k;
 }
 
 /* The same walk, resumed where `walk` stopped. It gives WalkFromStart's
@@ -351,14 +404,14 @@ int WalkOn(const char *line, int k, ContinuationWalk *walk) {
     }
     const unsigned char *length = walk->length;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(line);
-    int multibyte_end = -1; /* where the last multibyte character walked ends */
-#if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
     if (walk->low_bytes == kLowUnasked) {
         walk->walked += k - i;
         if (walk->walked >= kLongWalk)
-            LearnLowBytes(walk);
+            LearnAllBytes(walk);
     }
-#endif
+    if (walk->double_byte)
+        return DoubleByteTest(bytes, k, walk);
+    int multibyte_end = -1; /* where the last multibyte character walked ends */
     while (i <= k) {
 #if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
         /* When every byte below 0x80 is a character of its own, only the
@@ -452,6 +505,10 @@ inline int Continuation(const char *line, int pos, ContinuationWalk *walk) {
         return line[k] == '\\' ? k : -1;
     if (!kFastPaths)
         return WalkFromStart(line, k);
+    if (line[k] != '\\') {
+        walk->Restart(); /* the walk could only say the same */
+        return -1;
+    }
     return WalkOn(line, k, walk);
 }
 

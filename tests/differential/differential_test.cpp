@@ -315,6 +315,31 @@ TEST_P(Differential, ManyContinuedLines) {
     }
 }
 
+// Once a logical line is long, the multibyte test stops walking; runs of
+// lead bytes of every length right before a backslash, starting where the
+// last continuation ended or after a character of each kind, with blanks,
+// backslashes and blank lines after them, must still be told apart.
+TEST_P(Differential, LeadByteRunsAfterALongWalk) {
+    const std::string walked = "x = " + std::string(600, 'a') + " \\\n";
+    const char *const leads[] = {"\x81", "\xe0", "\xa0"};
+    const char *const before[] = {"", " ", "b", "\x81\x5c", "\x81 "};
+    const char *const tails[] = {"\\", " \\", "\\ \\", "\\\\", "\\\t"};
+    const char *const after[] = {"", "  \n", "\\\n", " \n \\\n"};
+    for (const char *lead : leads)
+        for (int m = 0; m <= 5; ++m)
+            for (const char *b : before)
+                for (const char *tail : tails)
+                    for (const char *a : after) {
+                        std::string line = b;
+                        for (int l = 0; l < m; ++l)
+                            line += lead;
+                        const std::string in = walked + line + tail + "\n" + a +
+                                               "c \\\nd\ny = 1\n";
+                        if (!Same({{"runs.conf", in}}))
+                            return;
+                    }
+}
+
 TEST_P(Differential, Includes) {
     Rng rng(5000 + static_cast<std::uint64_t>(GetParam() + 1));
     for (int n = 0; n < 150; ++n) {
