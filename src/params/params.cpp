@@ -21,6 +21,15 @@
 #if defined(__SSE2__) && !defined(PARAMS_REFERENCE_SCAN)
 #include <emmintrin.h>
 #endif
+/* AVX2 for a value's runs, chosen at run time, also where the build itself
+ * assumes no SSE2 (i386); PARAMS_SCAN_NO_AVX2 leaves it out (the
+ * differential test builds the unit so as well). */
+#if (defined(__x86_64__) || defined(__i386__)) &&                              \
+    (defined(__GNUC__) || defined(__clang__)) &&                               \
+    !defined(PARAMS_REFERENCE_SCAN) && !defined(PARAMS_SCAN_NO_AVX2)
+#define PARAMS_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -654,6 +663,107 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
     }
 }
 
+#ifdef PARAMS_SCAN_AVX2
+/* The newlines, carriage returns and NULs of v, as 0xFF bytes. A byte below
+ * 0x80 is looked up by its low nibble in a table that holds the one of
+ * those bytes with that nibble (0x80, which no such byte equals, for the
+ * others); the lookup gives 0 for a byte from 0x80 up, which is not 0
+ * either. */
+__attribute__((target("avx2"))) inline __m256i ValueEndsAvx2(__m256i v) {
+    const __m256i ends = _mm256_setr_epi8(
+        0, -128, -128, -128, -128, -128, -128, -128, -128, -128, '\n', -128,
+        -128, '\r', -128, -128, 0, -128, -128, -128, -128, -128, -128, -128,
+        -128, -128, '\n', -128, -128, '\r', -128, -128);
+    return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(ends, v), v);
+}
+
+inline const __m256i *Block(const unsigned char *p) {
+    return reinterpret_cast<const __m256i *>(p);
+}
+inline __m256i *Block(char *p) { return reinterpret_cast<__m256i *>(p); }
+
+/* CopyRun for a value, from src to dst, at most limit bytes; 64 bytes a
+ * step, and a last block that ends at limit, over bytes already copied
+ * (they are written again with the same values), so that no byte goes
+ * through a loop of its own unless limit is below one block. */
+__attribute__((target("avx2"))) size_t CopyValueAvx2(const unsigned char *src,
+                                                     size_t limit, char *dst) {
+    size_t k = 0;
+    while (k + 64 <= limit) {
+        const __m256i a = _mm256_loadu_si256(Block(src + k));
+        const __m256i b = _mm256_loadu_si256(Block(src + k + 32));
+        _mm256_storeu_si256(Block(dst + k), a);
+        _mm256_storeu_si256(Block(dst + k + 32), b);
+        const __m256i ha = ValueEndsAvx2(a);
+        const __m256i hb = ValueEndsAvx2(b);
+        const __m256i any = _mm256_or_si256(ha, hb);
+        if (_mm256_testz_si256(any, any) == 0) {
+            const auto lo = static_cast<unsigned>(_mm256_movemask_epi8(ha));
+            const auto hi = static_cast<unsigned>(_mm256_movemask_epi8(hb));
+            return lo != 0 ? k + static_cast<size_t>(__builtin_ctz(lo))
+                           : k + 32 + static_cast<size_t>(__builtin_ctz(hi));
+        }
+        k += 64;
+    }
+    if (limit >= 32) {
+        while (k < limit) {
+            const size_t at = k + 32 <= limit ? k : limit - 32;
+            const __m256i v = _mm256_loadu_si256(Block(src + at));
+            _mm256_storeu_si256(Block(dst + at), v);
+            const unsigned ends =
+                static_cast<unsigned>(_mm256_movemask_epi8(ValueEndsAvx2(v))) >>
+                (k - at); /* the bytes before k have been looked at */
+            if (ends != 0)
+                return k + static_cast<size_t>(__builtin_ctz(ends));
+            k = at + 32;
+        }
+        return k;
+    }
+    while (k < limit && (kByteClasses.of[src[k]] & kEndsValue) == 0) {
+        dst[k] = static_cast<char>(src[k]);
+        k++;
+    }
+    return k;
+}
+
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+/* CopyRun<kEndsValue>, with AVX2 when the processor has it. */
+inline int CopyValueRun(ConfFile *f, int i, int room) {
+#ifdef PARAMS_SCAN_AVX2
+    if (kHaveAvx2) {
+        size_t limit = static_cast<size_t>(f->data + f->length - f->cursor);
+        if (limit > static_cast<size_t>(room))
+            limit = static_cast<size_t>(room);
+        const size_t n = CopyValueAvx2(f->cursor, limit, bufr + i);
+        f->cursor += n;
+        return static_cast<int>(n);
+    }
+#endif
+    return CopyRun<kEndsValue>(f, i, room);
+}
+
+/* The rest of a value's run once it has reached a growth point at index
+ * i: grows the buffer where the character loop would (before any byte but
+ * a NUL, the byte that ends the run included) and copies on up to the next
+ * growth point, again and again. Returns the index after the run, with the
+ * cursor on the byte that ended it; or -1 when a step fails, with the bytes
+ * before it copied, as the character loop leaves them. */
+int LongValueRun(ConfFile *f, int i) {
+    const unsigned char *end = f->data + f->length;
+    for (;;) {
+        if (f->cursor == end || (kByteClasses.of[*f->cursor] & kEndsValue) != 0)
+            return i; /* the character loop takes it from here */
+        if (!GrowBuffer(i))
+            return -1;
+        i += CopyValueRun(f, i, RoomBeforeGrowth(i));
+    }
+}
+
 /* Reads a parameter's value, which starts at index vstart, up to the end of
  * its (logical) line, and terminates it. Returns 0 when memory runs out. */
 int ParameterValue(ConfFile *InFile, int vstart) {
@@ -681,14 +791,23 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             if (!IsBlank(c))
                 end = i;
             if (kFastPaths) {
-                const int n =
-                    CopyRun<kEndsValue>(InFile, i, RoomBeforeGrowth(i));
-                int last = i + n;
+                const int room = RoomBeforeGrowth(i);
+                int after = i + CopyValueRun(InFile, i, room);
+                if (after - i == room) { /* a growth point */
+                    after = LongValueRun(InFile, after);
+                    if (after < 0) {
+                        PARAMS_DEBUG_AS(
+                            "Parameter", 0,
+                            ("%s Memory re-allocation failure.", func));
+                        return 0;
+                    }
+                }
+                int last = after;
                 while (last > i && IsBlank(bufr[last - 1]))
                     last--;
                 if (last > i)
                     end = last;
-                i += n;
+                i = after;
             }
         }
         c = mygetc(InFile);

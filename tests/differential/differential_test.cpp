@@ -24,6 +24,9 @@
 extern "C" int params_reference_process(const char *FileName,
                                         SectionCallback sfunc,
                                         ParameterCallback pfunc);
+extern "C" int params_no_avx2_process(const char *FileName,
+                                      SectionCallback sfunc,
+                                      ParameterCallback pfunc);
 
 namespace {
 
@@ -65,14 +68,15 @@ Outcome Run(Entry entry, const Files &files, long fail_call,
         rec.Note("R " + std::to_string(r));
         out.trace = rec.Trace();
         out.origins = rec.LogOrigins();
-        // The reference's entry point is pm_process under another name, and
-        // its messages name the function they were raised in.
-        for (std::string &o : out.origins) {
-            const std::string renamed = "params_reference_process";
-            const std::string::size_type at = o.find(renamed);
-            if (at != std::string::npos)
-                o.replace(at, renamed.size(), "pm_process");
-        }
+        // The other builds' entry points are pm_process under other names,
+        // and their messages name the function they were raised in.
+        for (std::string &o : out.origins)
+            for (const std::string renamed :
+                 {"params_reference_process", "params_no_avx2_process"}) {
+                const std::string::size_type at = o.find(renamed);
+                if (at != std::string::npos)
+                    o.replace(at, renamed.size(), "pm_process");
+            }
     }
     out.mallocs = alloc.malloc_sizes();
     out.reallocs = alloc.realloc_sizes();
@@ -87,31 +91,38 @@ std::string Show(const std::vector<size_t> &sizes) {
     return s;
 }
 
-// Runs both builds on the files and compares; returns false on a mismatch
-// (after reporting it), so that a loop can stop at the first one.
+// Runs the library and the reference build (and the build without AVX2)
+// on the files and compares; returns false on a mismatch (after reporting
+// it), so that a loop can stop at the first one.
 bool Same(const Files &files, long fail_call = 0, bool fail_reallocs = false) {
-    const Outcome fast = Run(pm_process, files, fail_call, fail_reallocs);
     const Outcome ref =
         Run(params_reference_process, files, fail_call, fail_reallocs);
-    if (fast.trace == ref.trace && fast.origins == ref.origins &&
-        fast.mallocs == ref.mallocs && fast.reallocs == ref.reallocs &&
-        fast.live == 0 && ref.live == 0)
-        return true;
-    std::string input;
-    for (const auto &f : files)
-        input += f.first + ": " + params_test::Escape(f.second) + "\n";
-    ADD_FAILURE() << "code page " << params_codepage() << ", multibyte flag "
-                  << global_is_multibyte_codepage << ", failing call "
-                  << fail_call << (fail_reallocs ? ", reallocs failing" : "")
-                  << "\ninput:\n"
-                  << input << "optimised:\n"
-                  << fast.trace << "mallocs " << Show(fast.mallocs)
-                  << "\nreallocs " << Show(fast.reallocs) << "\nlive "
-                  << fast.live << "\nreference:\n"
-                  << ref.trace << "mallocs " << Show(ref.mallocs)
-                  << "\nreallocs " << Show(ref.reallocs) << "\nlive "
-                  << ref.live;
-    return false;
+    for (const Entry entry : {pm_process, params_no_avx2_process}) {
+        const Outcome fast = Run(entry, files, fail_call, fail_reallocs);
+        if (fast.trace == ref.trace && fast.origins == ref.origins &&
+            fast.mallocs == ref.mallocs && fast.reallocs == ref.reallocs &&
+            fast.live == 0 && ref.live == 0)
+            continue;
+        std::string input;
+        for (const auto &f : files)
+            input += f.first + ": " + params_test::Escape(f.second) + "\n";
+        ADD_FAILURE() << "code page " << params_codepage()
+                      << ", multibyte flag " << global_is_multibyte_codepage
+                      << ", failing call " << fail_call
+                      << (fail_reallocs ? ", reallocs failing" : "")
+                      << "\ninput:\n"
+                      << input
+                      << (entry == pm_process ? "optimised:\n"
+                                              : "optimised without AVX2:\n")
+                      << fast.trace << "mallocs " << Show(fast.mallocs)
+                      << "\nreallocs " << Show(fast.reallocs) << "\nlive "
+                      << fast.live << "\nreference:\n"
+                      << ref.trace << "mallocs " << Show(ref.mallocs)
+                      << "\nreallocs " << Show(ref.reallocs) << "\nlive "
+                      << ref.live;
+        return false;
+    }
+    return true;
 }
 
 using params_test::Rng;
@@ -374,6 +385,34 @@ TEST_P(Differential, GrowthPoints) {
             }
         }
     }
+}
+
+// Values copied a block at a time: every length up to a few blocks and
+// across the first two growth points, after names that shift the growth
+// point against the blocks, ended by each byte that ends a run (or by the
+// end of the input), and runs of blanks that reach a growth point.
+TEST_P(Differential, ValueRunsAroundGrowthPoints) {
+    const std::string ends[] = {"\n", "\r\n", std::string("\0z\n", 3),
+                                "",   "  \n", "\\\n w\n"};
+    std::vector<size_t> lengths;
+    for (size_t len = 0; len < 140; ++len)
+        lengths.push_back(len);
+    for (size_t edge : {size_t{1024}, size_t{2048}})
+        for (size_t len = edge - 80; len < edge + 80; ++len)
+            lengths.push_back(len);
+    Rng rng(7000);
+    const std::string text = Text(rng, 2200);
+    for (const std::string name : {"x", "n a m e"})
+        for (const size_t len : lengths)
+            for (const std::string &end : ends)
+                for (const bool blanks : {false, true}) {
+                    const std::string value =
+                        blanks ? "v" + std::string(len, ' ') + "w"
+                               : text.substr(0, len);
+                    if (!Same({{"run.conf",
+                                name + " = " + value + end + "y = 1\n"}}))
+                        return;
+                }
 }
 
 // Every allocation failing in turn, on inputs whose lines grow the buffer.
