@@ -4,7 +4,7 @@
  *
  * By default the three calls go to the system allocator: malloc, realloc
  * and free for small blocks; on Linux with glibc, a mapping of their own for
- * blocks of 128 KB and more, grown with mremap, on huge pages from 2 MB, and
+ * blocks of 64 KB and more, grown with mremap, on huge pages from 2 MB, and
  * kept after they are freed for the next parse (at most two, 32 MB in all;
  * params_release_memory() gives them back). A host program (or a test that
  * wants to count growth steps or make the k-th allocation fail) installs its

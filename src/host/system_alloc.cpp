@@ -23,10 +23,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if defined(__linux__) && defined(__GLIBC__)
 #define PARAMS_MAPPED_BLOCKS 1
 #include <atomic>
-#include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -34,27 +36,19 @@
 
 namespace {
 
-/* The line buffer grows by small fixed steps; asking malloc for a geometric
- * size behind them (half as much again as asked) makes most steps find the
- * room already there. */
+/* A small block that already has the room (malloc rounds sizes up) stays
+ * where it is. */
 void *SmallRealloc(void *block, size_t size) {
 #if defined(__GLIBC__)
     if (block != nullptr && malloc_usable_size(block) >= size)
         return block;
-    const size_t spare = size / 2;
-    if (block != nullptr && size >= size_t{64} * 1024 &&
-        spare <= SIZE_MAX - size) {
-        void *grown = std::realloc(block, size + spare);
-        if (grown != nullptr)
-            return grown;
-    }
 #endif
     return std::realloc(block, size);
 }
 
 #ifdef PARAMS_MAPPED_BLOCKS
 
-constexpr size_t kMappedMin = size_t{128} * 1024;
+constexpr size_t kMappedMin = size_t{64} * 1024;
 constexpr size_t kHugePage = size_t{2} * 1024 * 1024;
 constexpr int kCacheSlots = 2;
 constexpr size_t kCacheLimit = size_t{32} * 1024 * 1024;
