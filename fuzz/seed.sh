@@ -42,6 +42,16 @@ printf 'name\nname   ' | seed "$p" no-equals '\003'
 head -c 3000 /dev/zero | tr '\0' 'v' | { printf 'x = '; cat; printf '\n'; } |
     seed "$p" long-value '\003'
 
+# A value continued over long lines in code page 932: the continuation test
+# takes its double-byte shortcut once a line's walks pass 512 bytes, and
+# runs of lead bytes before a backslash decide whether it ends the line.
+for i in $(seq 1 40); do
+    printf 'word%03d \201\201x \237' "$i"
+    head -c $((i % 5)) /dev/zero | tr '\0' '\201'
+    printf '\\\n  '
+done | { printf '[cp932]\nx = '; cat; printf 'end\n'; } |
+    seed "$p" multibyte-932-long '\013'
+
 # For fuzz_differential (settings byte, no failing allocation): a file that
 # includes itself, which its callback must stop.
 printf 'include = main.conf\nx = 1\n' | seed "$p" differential-include-self '\003\000'
