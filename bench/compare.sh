@@ -59,6 +59,7 @@ try_build() { # name command...
     fi
 }
 try_build floor cc $cflags -o "$drivers_dir/floor" $src/floor.c
+try_build copy_floor cc $cflags -o "$drivers_dir/copy_floor" $src/copy_floor.c
 if pkg-config --exists inih; then
     try_build inih cc $cflags -o "$drivers_dir/inih" $src/inih.c \
         $(pkg-config --cflags --libs inih)
@@ -151,7 +152,7 @@ run_driver() { # driver input -> one TSV line (without input and driver)
     rm -f "$out" "$err" "$mem"
 }
 
-peers="floor params reference inih inireader iniparser simpleini gkeyfile configparser"
+peers="floor copy_floor params reference inih inireader iniparser simpleini gkeyfile configparser"
 tsv=$results/compare.tsv
 printf 'input\tdriver\tfiles\tsections\tpairs\tname_bytes\tvalue_bytes\tbytes\tseconds\truns\tstatus\tpeak_kb\n' >"$tsv"
 for input in $inputs; do
@@ -162,9 +163,10 @@ for input in $inputs; do
     nfiles=$(files_of "$input" | wc -l)
     for driver in $peers; do
         [ "$driver" = params ] || [ -n "${built[$driver]:-}" ] || continue
-        # No peer has a code page switch: only ours (and the floor) there.
+        # No peer has a code page switch: only ours (and the floors) there.
         if [ "$input" = continued_cp932 ] && [ "$driver" != params ] &&
-            [ "$driver" != reference ] && [ "$driver" != floor ]; then
+            [ "$driver" != reference ] && [ "$driver" != floor ] &&
+            [ "$driver" != copy_floor ]; then
             continue
         fi
         echo "compare.sh: $input: $driver" >&2

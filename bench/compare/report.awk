@@ -83,7 +83,7 @@ END {
     }
 
     print ""
-    print "Counts (sections / pairs / bytes of names / bytes of values; the floor counts newlines):"
+    print "Counts (sections / pairs / bytes of names / bytes of values; the floors count newlines):"
     print ""
     print "| input | driver | counts | status |"
     print "|---|---|---|---|"
@@ -91,7 +91,7 @@ END {
         for (d = 1; d <= nd; d++) {
             in_ = inputs[i]; dr = drivers[d]
             if (!has[in_, dr] || in_ == "empty") continue
-            if (dr == "floor")
+            if (dr == "floor" || dr == "copy_floor")
                 c = pairs[in_, dr] " newlines"
             else
                 c = sec[in_, dr] " / " pairs[in_, dr] " / " names[in_, dr] " / " values[in_, dr]
@@ -125,7 +125,10 @@ END {
         in_ = inputs[i]
         if (in_ !~ /^long_line/ || !((in_, "params") in mbps) || !((in_, "floor") in mbps)) continue
         r = mbps[in_, "params"] / mbps[in_, "floor"]
-        check(in_ ": >= 60% of the floor", r >= 0.6, sprintf("%.0f%%", r * 100))
+        how = sprintf("%.0f%%", r * 100)
+        if ((in_, "copy_floor") in mbps)
+            how = how sprintf(" (the copy floor: %.0f%%)", mbps[in_, "copy_floor"] / mbps[in_, "floor"] * 100)
+        check(in_ ": >= 60% of the floor", r >= 0.6, how)
     }
     for (i = 1; i <= ni; i++) {
         in_ = inputs[i]
