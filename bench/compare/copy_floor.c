@@ -2,15 +2,35 @@
  * second block and one pass over the copy (memchr for newlines, as a host's
  * strlen of each value would read it). A parser that hands its values over
  * in a buffer of its own does at least this much, so on the long lines it
- * shows how much of the gap to the floor is the copy itself. */
+ * shows how much of the gap to the floor is the copy itself. Both blocks are
+ * kept from one run to the next, so that no page fault adds to its time. */
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "driver.h"
 
+static char *block, *copy;
+static size_t capacity;
+
+/* Makes both blocks hold at least n bytes. They start on a cache line, as
+ * the parser's large blocks do: the kernel's copy into a block that does
+ * not can take several times as long. */
+static int reserve(size_t n) {
+    if (n <= capacity)
+        return 1;
+    free(block);
+    free(copy);
+    capacity = 0;
+    block = copy = NULL;
+    if (posix_memalign((void **)&block, 64, n) != 0 ||
+        posix_memalign((void **)&copy, 64, n) != 0)
+        return 0;
+    capacity = n;
+    return 1;
+}
+
 static int parse(const char *path, struct driver_counts *c) {
     struct stat st;
-    char *block, *copy;
     size_t size, got = 0;
     const char *p, *end;
     int fd = open(path, O_RDONLY);
@@ -19,12 +39,8 @@ static int parse(const char *path, struct driver_counts *c) {
         return 0;
     }
     size = (size_t)st.st_size;
-    block = malloc(size + 1);
-    copy = malloc(size + 1);
-    if (block == NULL || copy == NULL) {
+    if (!reserve(size + 1)) {
         close(fd);
-        free(block);
-        free(copy);
         driver_fail(c, "out of memory");
         return 0;
     }
@@ -39,8 +55,6 @@ static int parse(const char *path, struct driver_counts *c) {
     for (p = copy, end = copy + got;
          (p = memchr(p, '\n', (size_t)(end - p))) != NULL; ++p)
         c->pairs++; /* newlines, in the pairs column */
-    free(copy);
-    free(block);
     return 1;
 }
 
