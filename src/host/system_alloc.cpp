@@ -115,16 +115,17 @@ Mapping *MapNew(size_t length) {
     void *p = mmap(nullptr, over, prot, flags, -1, 0);
     if (p == MAP_FAILED)
         return nullptr;
-    const uintptr_t raw = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t start = (raw + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
-    if (start > raw)
-        munmap(p, start - raw);
-    const size_t tail = raw + over - (start + length);
+    char *raw = static_cast<char *>(p);
+    const size_t into = reinterpret_cast<uintptr_t>(raw) % kHugePage;
+    const size_t head = into == 0 ? 0 : kHugePage - into;
+    char *block = raw + head;
+    if (head > 0)
+        munmap(raw, head);
+    const size_t tail = over - head - length;
     if (tail > 0)
-        munmap(reinterpret_cast<void *>(start + length), tail);
-    void *block = reinterpret_cast<void *>(start);
+        munmap(block + length, tail);
     madvise(block, length, MADV_HUGEPAGE); /* a hint; refusal is harmless */
-    return static_cast<Mapping *>(block);
+    return reinterpret_cast<Mapping *>(block);
 }
 
 /* The list of live mappings; called with the lock held. */
