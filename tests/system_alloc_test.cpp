@@ -164,6 +164,24 @@ TEST(SystemAllocator, KeptBlocksAreHandedOutOnce) {
     params_release_memory();
 }
 
+// In a 32-bit process the room to spare may not fit in the address space
+// when the block itself still does: the growth must not fail for it.
+TEST(SystemAllocator, AGrowthThatFitsOnlyWithoutSpareRoomSucceeds) {
+    if (sizeof(void *) != 4)
+        GTEST_SKIP() << "only a 32-bit address space runs short";
+    const size_t huge = size_t{2000} * 1024 * 1024;
+    auto *block =
+        static_cast<unsigned char *>(params_malloc(size_t{128} * 1024));
+    ASSERT_NE(block, nullptr);
+    Fill(block, 0, 4096, 20);
+    auto *grown = static_cast<unsigned char *>(Realloc(block, huge));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(FirstWrong(grown, 4096, 20), 4096u);
+    grown[huge - 1] = 1; // the end of what was asked for is there
+    params_free(grown);
+    params_release_memory();
+}
+
 // Several threads taking, growing and freeing large blocks at once, as
 // parses on several threads do: each thread's bytes stay its own.
 TEST(SystemAllocator, ThreadsGrowAndFreeLargeBlocksAtOnce) {

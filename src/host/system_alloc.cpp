@@ -226,15 +226,26 @@ void *Remember(Mapping *m) {
     return hint.block;
 }
 
-/* Grows a mapped block in place or by moving its pages. */
-void *GrowMapped(Mapping *m, size_t size) {
-    const size_t length = LengthFor(size, size / 2);
+/* Remaps m to `length` bytes; null when the system refuses. */
+Mapping *Remap(Mapping *m, size_t length) {
     if (length == 0)
         return nullptr;
     void *moved = mremap(m, m->length, length, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED)
+    return moved == MAP_FAILED ? nullptr : static_cast<Mapping *>(moved);
+}
+
+/* Grows a mapped block in place or by moving its pages; with room to
+ * spare when the address space allows, as it may not in a 32-bit process. */
+void *GrowMapped(Mapping *m, size_t size) {
+    size_t length = LengthFor(size, size / 2);
+    Mapping *moved = Remap(m, length);
+    if (moved == nullptr) {
+        length = LengthFor(size, 0);
+        moved = Remap(m, length);
+    }
+    if (moved == nullptr)
         return nullptr;
-    m = static_cast<Mapping *>(moved);
+    m = moved;
     m->length = length;
     Relink(m);
     if (length >= kHugePage) /* it may have started smaller */
@@ -245,6 +256,8 @@ void *GrowMapped(Mapping *m, size_t size) {
 /* Moves a malloc block that has outgrown it into a mapping. */
 void *SmallToMapped(void *block, size_t size) {
     Mapping *m = Obtain(size, size / 2);
+    if (m == nullptr)
+        m = Obtain(size, 0);
     if (m == nullptr)
         return nullptr;
     if (block != nullptr) {
