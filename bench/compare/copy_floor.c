@@ -4,9 +4,6 @@
  * in a buffer of its own does at least this much, so on the long lines it
  * shows how much of the gap to the floor is the copy itself. Both blocks are
  * kept from one run to the next, so that no page fault adds to its time. */
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "driver.h"
 
 static char *block, *copy;
@@ -30,27 +27,17 @@ static int reserve(size_t n) {
 }
 
 static int parse(const char *path, struct driver_counts *c) {
-    struct stat st;
-    size_t size, got = 0;
+    size_t size, got;
     const char *p, *end;
-    int fd = open(path, O_RDONLY);
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        driver_fail(c, "cannot open");
+    int fd = driver_open_sized(path, &size, c);
+    if (fd < 0)
         return 0;
-    }
-    size = (size_t)st.st_size;
     if (!reserve(size + 1)) {
         close(fd);
         driver_fail(c, "out of memory");
         return 0;
     }
-    for (;;) {
-        ssize_t n = read(fd, block + got, size + 1 - got);
-        if (n <= 0)
-            break;
-        got += (size_t)n;
-    }
-    close(fd);
+    got = driver_read_all(fd, block, size + 1);
     memcpy(copy, block, got);
     for (p = copy, end = copy + got;
          (p = memchr(p, '\n', (size_t)(end - p))) != NULL; ++p)

@@ -14,11 +14,13 @@
 #ifndef BENCH_DRIVER_H
 #define BENCH_DRIVER_H
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -46,6 +48,36 @@ static inline double driver_now(void) {
 static inline double driver_env(const char *name, double fallback) {
     const char *s = getenv(name);
     return s != NULL && *s != '\0' ? atof(s) : fallback;
+}
+
+/* Opens path and gives its size from fstat; -1 (with c->why set) when it
+ * cannot. */
+static inline int driver_open_sized(const char *path, size_t *size,
+                                    struct driver_counts *c) {
+    struct stat st;
+    int fd = open(path, O_RDONLY);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        driver_fail(c, "cannot open");
+        return -1;
+    }
+    *size = (size_t)st.st_size;
+    return fd;
+}
+
+/* Reads fd until the end or until room bytes are in block, then closes it;
+ * returns how many bytes were read. */
+static inline size_t driver_read_all(int fd, char *block, size_t room) {
+    size_t got = 0;
+    for (;;) {
+        ssize_t n = read(fd, block + got, room - got);
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    close(fd);
+    return got;
 }
 
 static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
