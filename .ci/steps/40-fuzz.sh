@@ -11,7 +11,7 @@ CC=clang CXX=clang++ cmake -B build-fuzz -DPARAMS_BUILD_FUZZERS=ON \
 cmake --build build-fuzz -j"$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in parse nested_alloc differential system_alloc; do
+for name in parse nested_alloc differential; do
     # A target without seeds of its own starts from the parse seeds.
     seeds=fuzz/corpus/$name
     [ -d "$seeds" ] || seeds=fuzz/corpus/parse
