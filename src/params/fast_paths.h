@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+/*
+ * The parser's fast paths: private to params.cpp, which calls each of them
+ * from one place beside the character loop that it stands in for.
+ *
+ * Every function here works on plain bytes and knows nothing of the parse
+ * state, so that params.cpp alone decides where a run may start and how far
+ * it may go. The stop sets below are the one statement of which bytes end a
+ * run; the lookup tables and the SSE2 comparisons are built from them.
+ * The differential test and its fuzz target check that these paths give the
+ * character loops' events, messages and growth steps on every input.
+ */
+#ifndef PARAMS_FAST_PATHS_H
+#define PARAMS_FAST_PATHS_H
+
+#include <cstddef>
+
+#include "host/charset.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define PARAMS_FAST_SSE2 1
+#endif
+
+namespace params {
+namespace fast {
+
+/* ---- Which bytes end a run ------------------------------------------ */
+
+/* A NUL ends every run, as it ends the item being read. */
+struct ValueStops { /* a value keeps blanks; it drops carriage returns */
+    static constexpr unsigned char bytes[] = {'\n', '\r', '\0'};
+};
+struct NameStops {
+    static constexpr unsigned char bytes[] = {'=', '\n', ' ', '\t', '\0'};
+};
+struct SectionStops {
+    static constexpr unsigned char bytes[] = {']', '\n', ' ', '\t', '\0'};
+};
+struct CommentStops {
+    static constexpr unsigned char bytes[] = {'\n', '\0'};
+};
+
+template <class StopSet> struct StopTable {
+    bool stops[256] = {};
+    constexpr StopTable() {
+        for (unsigned char b : StopSet::bytes)
+            stops[b] = true;
+    }
+};
+template <class StopSet> constexpr StopTable<StopSet> kStopTable{};
+
+template <class StopSet> constexpr bool IsStop(unsigned char b) {
+    return kStopTable<StopSet>.stops[b];
+}
+
+constexpr bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
+
+#ifdef PARAMS_FAST_SSE2
+/* One bit for each byte of v that is in the stop set. */
+template <class StopSet> inline unsigned StopMask(__m128i v) {
+    __m128i hits = _mm_setzero_si128();
+    for (unsigned char b : StopSet::bytes)
+        hits = _mm_or_si128(
+            hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+/* ---- The one run copier ---------------------------------------------- */
+
+/* The length of the run of bytes from src that are not in the stop set, at
+ * most limit; with kCopy the run is copied to dst too. dst must have room
+ * for limit bytes: a whole block may be stored past the run's end, but
+ * never past limit. */
+template <class StopSet, bool kCopy>
+inline size_t Run(const unsigned char *src, size_t limit, char *dst) {
+    size_t n = 0;
+#ifdef PARAMS_FAST_SSE2
+    for (; n + 16 <= limit; n += 16) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
+        if (kCopy)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), v);
+        const unsigned mask = StopMask<StopSet>(v);
+        if (mask != 0)
+            return n + static_cast<size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; n < limit && !IsStop<StopSet>(src[n]); ++n)
+        if (kCopy)
+            dst[n] = static_cast<char>(src[n]);
+    return n;
+}
+
+template <class StopSet>
+inline size_t CopyRun(const unsigned char *src, size_t limit, char *dst) {
+    return Run<StopSet, true>(src, limit, dst);
+}
+
+template <class StopSet>
+inline size_t SkipRun(const unsigned char *src, size_t limit) {
+    return Run<StopSet, false>(src, limit, nullptr);
+}
+
+/* ---- The whole-line path ----------------------------------------------- */
+
+/* Where ReadSimpleLine put the name and value in buf. */
+struct SimpleLine {
+    size_t value_start;        /* the name is at buf[0] */
+    const unsigned char *next; /* the byte after the line's newline */
+};
+
+/* The common line "name = value\n" in one pass over [p, end), p on its first
+ * byte: words of name bytes with blanks between them, "=", a value without
+ * carriage return or NUL, and a newline with no backslash before it (blanks
+ * aside). The name and value go to buf as the character loops would leave
+ * them, NUL-terminated. room is how many indexes of buf the character loops
+ * could use before the buffer grows; a line that would need more, or has
+ * any other shape, returns false and is left to them. */
+inline bool ReadSimpleLine(const unsigned char *p, const unsigned char *end,
+                           char *buf, size_t room, SimpleLine *line) {
+    size_t n = 0; /* the name's length so far */
+    for (;;) {
+        const size_t left = static_cast<size_t>(end - p);
+        const size_t word =
+            CopyRun<NameStops>(p, left < room - n ? left : room - n, buf + n);
+        if (word == 0)
+            return false; /* "=" first, or no room */
+        n += word;
+        p += word;
+        while (p < end && IsBlank(*p))
+            ++p;
+        if (p == end || n + 1 >= room)
+            return false;
+        if (*p == '=')
+            break;
+        if (IsStop<NameStops>(*p))
+            return false; /* a newline or a NUL before "=" */
+        buf[n++] = ' ';   /* a run of blanks inside the name */
+    }
+    do /* past "=" and the blanks after it */
+        ++p;
+    while (p < end && IsBlank(*p));
+    /* The newline is the last character that the loop would handle. */
+    const size_t v = n + 1;
+    const size_t left = static_cast<size_t>(end - p);
+    const size_t most = room - 1 - v; /* the value's bytes, blanks too */
+    const size_t length =
+        CopyRun<ValueStops>(p, left < most ? left : most, buf + v);
+    if (length == left || p[length] != '\n')
+        return false; /* a carriage return, a NUL, the end, or too long */
+    size_t kept = length;
+    while (kept > 0 && IsBlank(static_cast<unsigned char>(buf[v + kept - 1])))
+        --kept;
+    if (kept > 0 && buf[v + kept - 1] == '\\')
+        return false; /* the line goes on */
+    buf[n] = '\0';
+    buf[v + kept] = '\0';
+    line->value_start = v;
+    line->next = p + length + 1;
+    return true;
+}
+
+/* ---- The resumable continuation walk --------------------------------- */
+
+/* Where the walk over one logical line stopped: next is a character start,
+ * and no byte before it has changed since it was walked (a scanner writes
+ * only from the backslash that the last test returned on, or rewrites a
+ * space with a space). [run, next) holds only single-byte blanks and
+ * backslashes, so that any index in it starts a character. */
+struct Walk {
+    int next = 0;
+    int run = 0;
+};
+
+/* The walk from index i (a character start) up to k, k's byte a backslash:
+ * returns k when the backslash is a character of its own, else -1. */
+inline int WalkTo(const char *line, int i, int k, Walk *walk) {
+    int run = walk->run;
+    while (i <= k) {
+        int n = 0;
+        if (global_is_multibyte_codepage)
+            n = _skip_multibyte_char(static_cast<signed char>(line[i]));
+        if (n != 0) {
+            i += n;
+            run = i;
+            continue;
+        }
+        if (i == k) {
+            walk->next = k;
+            walk->run = run;
+            return k;
+        }
+        if (!IsBlank(static_cast<unsigned char>(line[i])) && line[i] != '\\')
+            run = i + 1;
+        i++;
+    }
+    *walk = Walk{};
+    return -1; /* the backslash is the end of a multibyte character */
+}
+
+/* The continuation test's walk from the line's start, resumed where the
+ * previous test of the same logical line stopped. k is the last byte that
+ * is not a blank. */
+inline int ResumeWalk(const char *line, int k, Walk *walk) {
+    if (line[k] != '\\') {
+        *walk = Walk{};
+        return -1;
+    }
+    if (k >= walk->next)
+        return WalkTo(line, walk->next, k, walk);
+    /* Only blanks came after the last backslash met: k stands before it. */
+    if (k >= walk->run) {
+        walk->next = k;
+        return k;
+    }
+    const bool ends_a_character = k == walk->run - 1;
+    *walk = Walk{};
+    return ends_a_character ? -1 : WalkTo(line, 0, k, walk);
+}
+
+} // namespace fast
+} // namespace params
+
+#endif /* PARAMS_FAST_PATHS_H */
