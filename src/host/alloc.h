@@ -2,14 +2,14 @@
  * The allocator behind every block that the params library takes: the file
  * record, the file's bytes, and the shared line buffer with its growth steps.
  *
- * By default the three calls go to the system allocator: malloc, realloc
- * and free for small blocks; on Linux with glibc, a mapping of their own for
- * blocks of 64 KB and more, grown with mremap, on huge pages from 2 MB, and
- * kept after they are freed for the next parse (at most two, 32 MB in all;
- * params_release_memory() gives them back). A host program (or a test that
- * wants to count growth steps or make the k-th allocation fail) installs its
- * own with params_set_allocator(). The parser itself runs the same code either
- * way.
+ * By default the three calls go to the system allocator: malloc and free,
+ * and a realloc that grows a block to half as much again as asked, so that
+ * most of the line buffer's 1024-byte steps find the room already there
+ * (with glibc, which tells a block's room; elsewhere it is plain realloc).
+ * Nothing is kept between parses: after the outermost parse the library
+ * holds no memory. A host program (or a test that wants to count growth
+ * steps or make the k-th allocation fail) installs its own with
+ * params_set_allocator(). The parser itself runs the same code either way.
  */
 #ifndef PARAMS_HOST_ALLOC_H
 #define PARAMS_HOST_ALLOC_H
@@ -39,8 +39,9 @@ PARAMS_API void params_set_allocator(const params_allocator *alloc);
 /* The system allocator, for an allocator that wraps it. */
 PARAMS_API extern const params_allocator params_system_allocator;
 
-/* Unmaps the freed blocks that the system allocator keeps for the next
- * parse. Any thread, any time; the next large block is then a fresh one. */
+/* Does nothing: the system allocator keeps no freed blocks. Kept so that
+ * hosts built against earlier versions, which kept some, still link and
+ * run; any thread may call it any time. */
 PARAMS_API void params_release_memory(void);
 
 /* Take, resize and release a block through the installed allocator. */
