@@ -13,6 +13,7 @@
 #ifndef PARAMS_FAST_PATHS_H
 #define PARAMS_FAST_PATHS_H
 
+#include <array>
 #include <cstddef>
 
 #include "host/charset.h"
@@ -77,7 +78,23 @@ template <class StopSet, bool kCopy>
 inline size_t Run(const unsigned char *src, size_t limit, char *dst) {
     size_t n = 0;
 #ifdef PARAMS_FAST_SSE2
-    for (; n + 16 <= limit; n += 16) {
+    /* Two blocks a step: most names and values end within 32 bytes, and
+     * one exit test for both mispredicts half as often as two. */
+    for (; n + 32 <= limit; n += 32) {
+        const __m128i v0 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
+        const __m128i v1 =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n + 16));
+        if (kCopy) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), v0);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n + 16), v1);
+        }
+        const unsigned mask =
+            StopMask<StopSet>(v0) | (StopMask<StopSet>(v1) << 16);
+        if (mask != 0)
+            return n + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    if (n + 16 <= limit) {
         const __m128i v =
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
         if (kCopy)
@@ -85,6 +102,7 @@ inline size_t Run(const unsigned char *src, size_t limit, char *dst) {
         const unsigned mask = StopMask<StopSet>(v);
         if (mask != 0)
             return n + static_cast<size_t>(__builtin_ctz(mask));
+        n += 16;
     }
 #endif
     for (; n < limit && !IsStop<StopSet>(src[n]); ++n)
@@ -111,44 +129,101 @@ struct SimpleLine {
     const unsigned char *next; /* the byte after the line's newline */
 };
 
+/* A stop set less its blanks: a run that takes blanks in, for a caller
+ * that folds them itself. */
+template <class StopSet> struct BlanksTaken {
+    static constexpr size_t Count() {
+        size_t n = 0;
+        for (unsigned char b : StopSet::bytes)
+            n += IsBlank(b) ? 0 : 1;
+        return n;
+    }
+    static constexpr std::array<unsigned char, Count()> Bytes() {
+        std::array<unsigned char, Count()> out{};
+        size_t n = 0;
+        for (unsigned char b : StopSet::bytes)
+            if (!IsBlank(b))
+                out[n++] = b;
+        return out;
+    }
+    static constexpr std::array<unsigned char, Count()> bytes = Bytes();
+};
+
+/* Whether name[0, length) (no blank at either end) holds a tab or two
+ * blanks in a row, which the name's character loop would fold. Reads up to
+ * 32 bytes of name, which must be readable. */
+inline bool NeedsFolding(const char *name, size_t length) {
+#ifdef PARAMS_FAST_SSE2
+    if (length <= 32) {
+        const auto blanks = [name](int at, __m128i *tabs) {
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + at));
+            *tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
+            return static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(*tabs, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
+        };
+        __m128i t0, t1;
+        const unsigned b = blanks(0, &t0) | (blanks(16, &t1) << 16);
+        const unsigned tabs =
+            static_cast<unsigned>(_mm_movemask_epi8(t0)) |
+            (static_cast<unsigned>(_mm_movemask_epi8(t1)) << 16);
+        const unsigned in_name =
+            length == 32 ? ~0u : (1u << static_cast<unsigned>(length)) - 1;
+        return ((tabs | (b & (b >> 1))) & in_name) != 0;
+    }
+#endif
+    for (size_t j = 0; j < length; ++j)
+        if (name[j] == '\t' || (name[j] == ' ' && name[j + 1] == ' '))
+            return true;
+    return false;
+}
+
+/* Folds the blanks of name[0, length) in place as the name's character
+ * loop does (each run one space; name[0] is no blank), and drops those at
+ * its end. Returns the folded length. */
+inline size_t FoldBlanks(char *name, size_t length) {
+    while (IsBlank(static_cast<unsigned char>(name[length - 1])))
+        --length;
+    if (!NeedsFolding(name, length))
+        return length;
+    size_t n = 0;
+    for (size_t j = 0; j < length; ++j) {
+        const bool blank = IsBlank(static_cast<unsigned char>(name[j]));
+        if (blank && name[n - 1] == ' ')
+            continue;
+        name[n++] = blank ? ' ' : name[j];
+    }
+    return n;
+}
+
 /* The common line "name = value\n" in one pass over [p, end), p on its first
- * byte: words of name bytes with blanks between them, "=", a value without
- * carriage return or NUL, and a newline with no backslash before it (blanks
- * aside). The name and value go to buf as the character loops would leave
- * them, NUL-terminated. room is how many indexes of buf the character loops
- * could use before the buffer grows; a line that would need more, or has
- * any other shape, returns false and is left to them. */
+ * byte: a name, "=", a value without carriage return or NUL, and a newline
+ * with no backslash before it (blanks aside). The name and value go to buf
+ * as the character loops would leave them, NUL-terminated. room is how many
+ * indexes of buf the character loops could use before the buffer grows; a
+ * line that would need more, or has any other shape, returns false and is
+ * left to them. */
 inline bool ReadSimpleLine(const unsigned char *p, const unsigned char *end,
                            char *buf, size_t room, SimpleLine *line) {
-    size_t n = 0; /* the name's length so far */
-    for (;;) {
-        const size_t left = static_cast<size_t>(end - p);
-        const size_t word =
-            CopyRun<NameStops>(p, left < room - n ? left : room - n, buf + n);
-        if (word == 0)
-            return false; /* "=" first, or no room */
-        n += word;
-        p += word;
-        while (p < end && IsBlank(*p))
-            ++p;
-        if (p == end || n + 1 >= room)
-            return false;
-        if (*p == '=')
-            break;
-        if (IsStop<NameStops>(*p))
-            return false; /* a newline or a NUL before "=" */
-        buf[n++] = ' ';   /* a run of blanks inside the name */
-    }
+    const size_t left = static_cast<size_t>(end - p);
+    const size_t raw =
+        CopyRun<BlanksTaken<NameStops>>(p, left < room ? left : room, buf);
+    if (raw == 0 || raw == left || p[raw] != '=')
+        return false; /* "=" first; a newline, a NUL or the end before it */
+    const size_t n = FoldBlanks(buf, raw);
+    p += raw;
     do /* past "=" and the blanks after it */
         ++p;
     while (p < end && IsBlank(*p));
     /* The newline is the last character that the loop would handle. */
     const size_t v = n + 1;
-    const size_t left = static_cast<size_t>(end - p);
+    if (v >= room)
+        return false;
+    const size_t value_left = static_cast<size_t>(end - p);
     const size_t most = room - 1 - v; /* the value's bytes, blanks too */
     const size_t length =
-        CopyRun<ValueStops>(p, left < most ? left : most, buf + v);
-    if (length == left || p[length] != '\n')
+        CopyRun<ValueStops>(p, value_left < most ? value_left : most, buf + v);
+    if (length == value_left || p[length] != '\n')
         return false; /* a carriage return, a NUL, the end, or too long */
     size_t kept = length;
     while (kept > 0 && IsBlank(static_cast<unsigned char>(buf[v + kept - 1])))
