@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "host/charset.h"
 
@@ -243,20 +244,62 @@ inline bool ReadSimpleLine(const unsigned char *p, const unsigned char *end,
  * and no byte before it has changed since it was walked (a scanner writes
  * only from the backslash that the last test returned on, or rewrites a
  * space with a space). [run, next) holds only single-byte blanks and
- * backslashes, so that any index in it starts a character. */
+ * backslashes, so that any index in it starts a character. length[] keeps
+ * the hook's answer for each byte value met in the line, so that the hook
+ * is asked once per byte value rather than once per byte. */
 struct Walk {
+    static constexpr signed char kNotAsked = -128;
+    /* Once a line's walks have covered this many bytes, every byte value is
+     * asked at once, so that a double-byte code page needs no walk. */
+    static constexpr int kLongWalk = 512;
     int next = 0;
     int run = 0;
+    int walked = 0;
+    bool asked = false;       /* whether length[] has been cleared */
+    bool double_byte = false; /* see LearnAll() */
+    signed char length[256];
+
+    void Restart() {
+        next = 0;
+        run = 0;
+    }
+    /* The hook's answer for byte b. */
+    int CharLength(unsigned char b) {
+        if (!asked) {
+            std::memset(length, kNotAsked, sizeof length);
+            asked = true;
+        }
+        if (length[b] != kNotAsked)
+            return length[b];
+        const int n = _skip_multibyte_char(static_cast<signed char>(b));
+        if (n >= 0 && n <= 127) /* anything else is asked again */
+            length[b] = static_cast<signed char>(n);
+        return n;
+    }
+    /* Asks about every byte value: the code page is a double-byte one when
+     * every character takes one or two bytes and blanks and the backslash
+     * are characters of their own. */
+    void LearnAll() {
+        bool only_one_or_two = true;
+        for (int b = 0; b < 256; ++b) {
+            const int n = CharLength(static_cast<unsigned char>(b));
+            only_one_or_two = only_one_or_two && (n == 0 || n == 2);
+        }
+        double_byte = only_one_or_two && length[' '] == 0 &&
+                      length['\t'] == 0 && length['\\'] == 0;
+    }
+    bool IsLead(unsigned char b) const { return length[b] == 2; }
 };
 
-/* The walk from index i (a character start) up to k, k's byte a backslash:
- * returns k when the backslash is a character of its own, else -1. */
+/* The walk from index i (a character start) up to k, k's byte a backslash,
+ * in a multibyte code page: returns k when the backslash is a character of
+ * its own, else -1. The code page is taken not to change while a line is
+ * read. */
 inline int WalkTo(const char *line, int i, int k, Walk *walk) {
     int run = walk->run;
     while (i <= k) {
-        int n = 0;
-        if (global_is_multibyte_codepage)
-            n = _skip_multibyte_char(static_cast<signed char>(line[i]));
+        const unsigned char b = static_cast<unsigned char>(line[i]);
+        const int n = walk->CharLength(b);
         if (n != 0) {
             i += n;
             run = i;
@@ -267,12 +310,45 @@ inline int WalkTo(const char *line, int i, int k, Walk *walk) {
             walk->run = run;
             return k;
         }
-        if (!IsBlank(static_cast<unsigned char>(line[i])) && line[i] != '\\')
+        if (!IsBlank(b) && b != '\\')
             run = i + 1;
         i++;
     }
-    *walk = Walk{};
+    walk->Restart();
     return -1; /* the backslash is the end of a multibyte character */
+}
+
+/* How many lead bytes stand right before index at, back to from at most. */
+inline int LeadsBefore(const unsigned char *bytes, int from, int at,
+                       const Walk &walk) {
+    int j = at;
+    while (j > from && walk.IsLead(bytes[j - 1]))
+        j--;
+    return at - j;
+}
+
+/* The walk's answer in a double-byte code page without the walk: a byte
+ * that is no lead byte ends a character, so the lead bytes after it pair
+ * off from there (or from next, a character start), and k starts a
+ * character when an even number of them stand before it. The run of
+ * single-byte blanks and backslashes before k is found the same way. */
+inline int LookBack(const unsigned char *bytes, int k, Walk *walk) {
+    const int next = walk->next;
+    if (LeadsBefore(bytes, next, k, *walk) % 2 != 0) {
+        walk->Restart();
+        return -1; /* the second byte of a character */
+    }
+    int r = k;
+    while (r > next && (IsBlank(bytes[r - 1]) || bytes[r - 1] == '\\'))
+        r--;
+    if (r > next) { /* else the run before next goes on */
+        const bool lead_starts =
+            walk->IsLead(bytes[r - 1]) &&
+            LeadsBefore(bytes, next, r - 1, *walk) % 2 == 0;
+        walk->run = lead_starts ? r + 1 : r;
+    }
+    walk->next = k;
+    return k;
 }
 
 /* The continuation test's walk from the line's start, resumed where the
@@ -280,18 +356,27 @@ inline int WalkTo(const char *line, int i, int k, Walk *walk) {
  * is not a blank. */
 inline int ResumeWalk(const char *line, int k, Walk *walk) {
     if (line[k] != '\\') {
-        *walk = Walk{};
+        walk->Restart();
         return -1;
     }
-    if (k >= walk->next)
+    if (k >= walk->next) {
+        if (!walk->double_byte && walk->walked < Walk::kLongWalk) {
+            walk->walked += k - walk->next;
+            if (walk->walked >= Walk::kLongWalk)
+                walk->LearnAll();
+        }
+        const auto *bytes = reinterpret_cast<const unsigned char *>(line);
+        if (walk->double_byte)
+            return LookBack(bytes, k, walk);
         return WalkTo(line, walk->next, k, walk);
+    }
     /* Only blanks came after the last backslash met: k stands before it. */
     if (k >= walk->run) {
         walk->next = k;
         return k;
     }
     const bool ends_a_character = k == walk->run - 1;
-    *walk = Walk{};
+    walk->Restart();
     return ends_a_character ? -1 : WalkTo(line, 0, k, walk);
 }
 
