@@ -10,6 +10,19 @@
  *
  * where status is "ok" or "error: WHY" (the first problem the parser
  * reported). Process start-up is outside the timed part.
+ *
+ * With BENCH_MEMORY=1 (for one-shot runs, BENCH_MAX_REPS=1) the line ends in
+ * five more columns:
+ *
+ *   ... rss_before_kb peak_kb rss_after_kb minor_faults preemptions
+ *
+ * the resident set just before the first file is opened, its peak from then
+ * until the last parse returned (the high-water mark is reset first, so that
+ * start-up does not count) and the resident set after it returned, in kB
+ * from /proc/self/status; then the page faults taken in between and the
+ * times the process was switched out against its will (a time that includes
+ * one says more about the machine than the parse). They are read outside
+ * the timed part.
  */
 #ifndef BENCH_DRIVER_H
 #define BENCH_DRIVER_H
@@ -18,6 +31,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -80,9 +94,40 @@ static inline size_t driver_read_all(int fd, char *block, size_t room) {
     return got;
 }
 
+/* The value in kB of one "Name:" line of /proc/self/status, or -1. */
+static inline long driver_status_kb(const char *name) {
+    char line[256];
+    long kb = -1;
+    const size_t n = strlen(name);
+    FILE *f = fopen("/proc/self/status", "r");
+    if (f == NULL)
+        return -1;
+    while (fgets(line, sizeof line, f) != NULL)
+        if (strncmp(line, name, n) == 0 && line[n] == ':') {
+            kb = atol(line + n + 1);
+            break;
+        }
+    fclose(f);
+    return kb;
+}
+
+/* Sets the resident high-water mark back to the current resident set, so
+ * that VmHWM read later is the peak of what came after. */
+static inline void driver_reset_peak(void) {
+    FILE *f = fopen("/proc/self/clear_refs", "w");
+    if (f != NULL) {
+        fputs("5", f);
+        fclose(f);
+    }
+}
+
 static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
     const double min_seconds = driver_env("BENCH_MIN_SECONDS", 1.0);
     const int max_reps = (int)driver_env("BENCH_MAX_REPS", 200);
+    const int memory = driver_env("BENCH_MEMORY", 0) != 0;
+    long rss_before = -1, peak = -1, rss_after = -1, faults_before = -1;
+    long faults = -1, switches_before = -1, switches = -1;
+    struct rusage usage;
     long long bytes = 0;
     struct driver_counts c;
     double best = -1, spent = 0;
@@ -92,6 +137,14 @@ static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
         struct stat st;
         if (stat(argv[i], &st) == 0)
             bytes += (long long)st.st_size;
+    }
+    if (memory) {
+        driver_reset_peak();
+        rss_before = driver_status_kb("VmRSS");
+        if (getrusage(RUSAGE_SELF, &usage) == 0) {
+            faults_before = usage.ru_minflt;
+            switches_before = usage.ru_nivcsw;
+        }
     }
     do {
         double start;
@@ -106,10 +159,22 @@ static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
         spent += start;
         ++runs;
     } while (spent < min_seconds && runs < max_reps);
+    if (memory) {
+        if (faults_before >= 0 && getrusage(RUSAGE_SELF, &usage) == 0) {
+            faults = usage.ru_minflt - faults_before;
+            switches = usage.ru_nivcsw - switches_before;
+        }
+        peak = driver_status_kb("VmHWM");
+        rss_after = driver_status_kb("VmRSS");
+    }
 
-    printf("%ld\t%ld\t%ld\t%ld\t%lld\t%.6f\t%d\t%s%s\n", c.sections, c.pairs,
+    printf("%ld\t%ld\t%ld\t%ld\t%lld\t%.6f\t%d\t%s%s", c.sections, c.pairs,
            c.name_bytes, c.value_bytes, bytes, best, runs,
            c.why[0] ? "error: " : "ok", c.why);
+    if (memory)
+        printf("\t%ld\t%ld\t%ld\t%ld\t%ld", rss_before, peak, rss_after, faults,
+               switches);
+    printf("\n");
     return 0;
 }
 
