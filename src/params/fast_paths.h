@@ -285,8 +285,10 @@ struct Walk {
             const int n = CharLength(static_cast<unsigned char>(b));
             only_one_or_two = only_one_or_two && (n == 0 || n == 2);
         }
-        double_byte = only_one_or_two && length[' '] == 0 &&
-                      length['\t'] == 0 && length['\\'] == 0;
+        /* With one- and two-byte characters only, "not a lead byte" is
+         * "a character of its own". */
+        double_byte =
+            only_one_or_two && !IsLead(' ') && !IsLead('\t') && !IsLead('\\');
     }
     bool IsLead(unsigned char b) const { return length[b] == 2; }
 };
