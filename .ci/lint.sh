@@ -24,9 +24,24 @@ fi
 # The library asks for C++17; say so explicitly, since the compile database
 # may omit the flag when the compiler that configured it defaults to it.
 tidy=(clang-tidy -p "$build" --quiet --extra-arg=-std=c++17)
-{
-    git ls-files -z 'src/*.cpp' | xargs -0 -n1 -P"$jobs" "${tidy[@]}"
-    "${tidy[@]}" --line-filter='[{"name":"src/params/params.hpp"}]' \
-        tests/cpp_wrapper_test.cpp
-} 2>&1 | { grep -v 'warnings\? generated\.$' || true; }
+# The two passes take about as long as each other, so they run at the same
+# time, each into a log of its own; both are reported before the verdict.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+git ls-files -z 'src/*.cpp' | xargs -0 -n1 -P"$jobs" "${tidy[@]}" \
+    > "$logs/src" 2>&1 &
+src_pid=$!
+"${tidy[@]}" --line-filter='[{"name":"src/params/params.hpp"}]' \
+    tests/cpp_wrapper_test.cpp > "$logs/wrapper" 2>&1 &
+wrapper_pid=$!
+failed=()
+wait "$src_pid" || failed+=("src/*.cpp")
+wait "$wrapper_pid" || failed+=("src/params/params.hpp (through tests/cpp_wrapper_test.cpp)")
+for pass in src wrapper; do
+    grep -v 'warnings\? generated\.$' "$logs/$pass" || true
+done
+if [ ${#failed[@]} -ne 0 ]; then
+    printf 'clang-tidy failed on %s\n' "${failed[@]}"
+    exit 1
+fi
 echo "lint: clean"

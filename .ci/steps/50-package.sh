@@ -3,7 +3,7 @@
 # consumer programs (tests/package/consumer: one in C, one in C++) against
 # it, as a user would: through find_package(params CONFIG), through
 # pkg-config with nothing but its flags, and through add_subdirectory() of
-# the source tree.
+# the source tree (which must leave the consumer's build type alone).
 set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -11,10 +11,10 @@ prefix="$work/prefix"
 consumer=tests/package/consumer
 sample="$PWD/$consumer/sample.conf"
 
-cmake -B build-package -DCMAKE_BUILD_TYPE=Release -DPARAMS_BUILD_TESTS=OFF \
-    -DPARAMS_WERROR=ON
-cmake --build build-package -j"$(nproc)"
-cmake --install build-package --prefix "$prefix"
+# The package preset: Release, with the tool and the install rules, no tests.
+cmake --preset package
+cmake --build --preset package
+cmake --install build/package --prefix "$prefix"
 
 run_both() {
     "$1/consumer_c" "$sample"
@@ -44,7 +44,11 @@ g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.cpp" \
 run_both "$work/pkg-config"
 
 echo "--- add_subdirectory()"
-cmake -S "$consumer" -B "$work/add_subdirectory" -DPARAMS_SOURCE_DIR="$PWD"
+# The consumer chooses no build type (not even from the environment), and
+# params must not choose one for it.
+env -u CMAKE_BUILD_TYPE cmake -S "$consumer" -B "$work/add_subdirectory" \
+    -DPARAMS_SOURCE_DIR="$PWD"
+grep -qx 'CMAKE_BUILD_TYPE:STRING=' "$work/add_subdirectory/CMakeCache.txt"
 cmake --build "$work/add_subdirectory" -j"$(nproc)"
 run_both "$work/add_subdirectory"
 
