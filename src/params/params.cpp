@@ -75,6 +75,15 @@ inline int GrowBuffer(int i) {
     return 1;
 }
 
+/* The growth rule as a scanner applies it: a failure is logged in the
+ * scanner's name (its prefix is func) and ends the parse. */
+inline bool GrowOrReport(int i, const char *scanner, const char *func) {
+    if (GrowBuffer(i))
+        return true;
+    PARAMS_DEBUG_AS(scanner, 0, ("%s Memory re-allocation failure.", func));
+    return false;
+}
+
 /* ======================================================================
  * Configuration file source
  * ====================================================================== */
@@ -241,6 +250,35 @@ inline int Continuation(const char *line, int pos, fast::Walk *walk) {
     return WalkFromStart(line, k);
 }
 
+/* A newline in a section or parameter name: when the text so far ends in
+ * a backslash, the name goes on from the backslash's place, with one space
+ * for the blanks on either side of the break. Returns false when it ends
+ * the line instead. */
+inline bool ContinueName(int *i, int *end, fast::Walk *walk) {
+    *i = Continuation(bufr, *i, walk);
+    if (*i < 0)
+        return false;
+    *end = (*i > 0 && bufr[*i - 1] == ' ') ? *i - 1 : *i;
+    return true;
+}
+
+/* The "]" of a header whose name ends at index end: hands the name to
+ * sfunc and skips whatever follows on the line. */
+int CloseSection(ConfFile *InFile, SectionCallback sfunc, int end) {
+    static const char func[] = "params:Section() -";
+    bufr[end] = '\0';
+    if (end == 0) {
+        PARAMS_DEBUG_AS(
+            "Section", 0,
+            ("%s Empty section name in configuration file.\n", func));
+        return 0;
+    }
+    if (!sfunc(_unix_to_dos(bufr, 1)))
+        return 0;
+    (void)EatComment(InFile);
+    return 1;
+}
+
 /* Reads a section header after its "[" and hands the name to sfunc.
  * Returns 0 when the header is malformed, memory runs out, or sfunc
  * refuses; every failure here ends the parse. */
@@ -252,34 +290,20 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
 
     int c = EatWhitespace(InFile);
     while (c > 0) {
-        if (!GrowBuffer(i)) {
-            PARAMS_DEBUG(0, ("%s Memory re-allocation failure.", func));
+        if (!GrowOrReport(i, "Section", func))
             return 0;
-        }
         switch (c) {
         case ']':
-            bufr[end] = '\0';
-            if (end == 0) {
-                PARAMS_DEBUG(
-                    0,
-                    ("%s Empty section name in configuration file.\n", func));
-                return 0;
-            }
-            if (!sfunc(_unix_to_dos(bufr, 1)))
-                return 0;
-            (void)EatComment(InFile); /* whatever follows "]" is ignored */
-            return 1;
+            return CloseSection(InFile, sfunc, end);
 
         case '\n':
-            i = Continuation(bufr, i, &walk);
-            if (i < 0) {
+            if (!ContinueName(&i, &end, &walk)) {
                 bufr[end] = '\0';
                 PARAMS_DEBUG(
                     0, ("%s Badly formed line in configuration file: %s\n",
                         func, bufr));
                 return 0;
             }
-            end = (i > 0 && bufr[i - 1] == ' ') ? i - 1 : i;
             c = mygetc(InFile);
             break;
 
@@ -318,16 +342,12 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
  * skipped, 0 when the parse must stop. */
 int ParameterName(ConfFile *InFile, int c, int *vstart) {
     static const char func[] = "params:Parameter() -";
-    int i = 0;
-    int end = 0;
+    int i = 0, end = 0; /* the write index and the end mark */
     fast::Walk walk;
 
     for (;;) {
-        if (!GrowBuffer(i)) {
-            PARAMS_DEBUG_AS("Parameter", 0,
-                            ("%s Memory re-allocation failure.", func));
+        if (!GrowOrReport(i, "Parameter", func))
             return 0;
-        }
         switch (c) {
         case '=':
             if (end == 0) {
@@ -344,8 +364,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             return 1;
 
         case '\n':
-            i = Continuation(bufr, i, &walk);
-            if (i < 0) {
+            if (!ContinueName(&i, &end, &walk)) {
                 bufr[end] = '\0';
                 PARAMS_DEBUG_AS("Parameter", 1,
                                 ("%s Ignoring badly formed line in "
@@ -353,7 +372,6 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
                                  func, bufr));
                 return 1;
             }
-            end = (i > 0 && bufr[i - 1] == ' ') ? i - 1 : i;
             c = mygetc(InFile);
             break;
 
@@ -393,11 +411,8 @@ int ParameterValue(ConfFile *InFile, int vstart) {
 
     int c = EatWhitespace(InFile);
     while (c > 0) {
-        if (!GrowBuffer(i)) {
-            PARAMS_DEBUG_AS("Parameter", 0,
-                            ("%s Memory re-allocation failure.", func));
+        if (!GrowOrReport(i, "Parameter", func))
             return 0;
-        }
         if (c == '\n') {
             i = Continuation(bufr, i, &walk);
             if (i < 0)
