@@ -9,7 +9,7 @@
 # with CLOCK_MONOTONIC (process start-up and exit are outside the figure) and
 # reads its resident set before the parse, its peak during it and what is
 # left after the outermost pm_process returned (from /proc/self/status), the
-# page faults the parse took and whether the process was switched out.
+# page faults the parse took and how long it waited for the CPU.
 # Beside them, one warm process per driver gives the steady-state figure the
 # same way compare.sh does, so both come from one run.
 #
@@ -110,10 +110,10 @@ run() { # mode driver input -> the driver's line, or an error line
 }
 
 # Columns: input driver mode run bytes seconds status rss_before_kb peak_kb
-# rss_after_kb minor_faults preemptions. A "shape" row holds the file's size and its longest logical
+# rss_after_kb minor_faults wait_us. A "shape" row holds the file's size and its longest logical
 # line in the bytes and seconds columns.
 tsv=$results/oneshot.tsv
-printf 'input\tdriver\tmode\trun\tbytes\tseconds\tstatus\trss_before_kb\tpeak_kb\trss_after_kb\tminor_faults\tpreemptions\n' >"$tsv"
+printf 'input\tdriver\tmode\trun\tbytes\tseconds\tstatus\trss_before_kb\tpeak_kb\trss_after_kb\tminor_faults\twait_us\n' >"$tsv"
 for input in $inputs; do
     conf=$data/$input.conf
     printf '%s\tshape\t-\t-\t%s\t-\t-\t-\t-\t-\t-\n' "$input" "$(cat "$data/$input.shape")" >>"$tsv"

@@ -14,15 +14,16 @@
  * With BENCH_MEMORY=1 (for one-shot runs, BENCH_MAX_REPS=1) the line ends in
  * five more columns:
  *
- *   ... rss_before_kb peak_kb rss_after_kb minor_faults preemptions
+ *   ... rss_before_kb peak_kb rss_after_kb minor_faults wait_us
  *
  * the resident set just before the first file is opened, its peak from then
  * until the last parse returned (the high-water mark is reset first, so that
  * start-up does not count) and the resident set after it returned, in kB
- * from /proc/self/status; then the page faults taken in between and the
- * times the process was switched out against its will (a time that includes
- * one says more about the machine than the parse). They are read outside
- * the timed part.
+ * from /proc/self/status; then the page faults taken in between, and how
+ * long the process was ready to run but waited for the CPU (from
+ * /proc/self/schedstat, -1 without it): a time with a long wait in it says
+ * more about the machine than about the parse. They are read outside the
+ * timed part.
  */
 #ifndef BENCH_DRIVER_H
 #define BENCH_DRIVER_H
@@ -111,6 +112,19 @@ static inline long driver_status_kb(const char *name) {
     return kb;
 }
 
+/* How long, in microseconds, this process has waited for a CPU while ready
+ * to run, or -1. */
+static inline long long driver_wait_us(void) {
+    long long run_ns, wait_ns = -1;
+    FILE *f = fopen("/proc/self/schedstat", "r");
+    if (f == NULL)
+        return -1;
+    if (fscanf(f, "%lld %lld", &run_ns, &wait_ns) != 2)
+        wait_ns = -1;
+    fclose(f);
+    return wait_ns < 0 ? -1 : wait_ns / 1000;
+}
+
 /* Sets the resident high-water mark back to the current resident set, so
  * that VmHWM read later is the peak of what came after. */
 static inline void driver_reset_peak(void) {
@@ -126,7 +140,8 @@ static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
     const int max_reps = (int)driver_env("BENCH_MAX_REPS", 200);
     const int memory = driver_env("BENCH_MEMORY", 0) != 0;
     long rss_before = -1, peak = -1, rss_after = -1, faults_before = -1;
-    long faults = -1, switches_before = -1, switches = -1;
+    long faults = -1;
+    long long wait_before = -1, wait = -1;
     struct rusage usage;
     long long bytes = 0;
     struct driver_counts c;
@@ -141,10 +156,9 @@ static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
     if (memory) {
         driver_reset_peak();
         rss_before = driver_status_kb("VmRSS");
-        if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        if (getrusage(RUSAGE_SELF, &usage) == 0)
             faults_before = usage.ru_minflt;
-            switches_before = usage.ru_nivcsw;
-        }
+        wait_before = driver_wait_us();
     }
     do {
         double start;
@@ -160,10 +174,10 @@ static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
         ++runs;
     } while (spent < min_seconds && runs < max_reps);
     if (memory) {
-        if (faults_before >= 0 && getrusage(RUSAGE_SELF, &usage) == 0) {
+        if (wait_before >= 0 && (wait = driver_wait_us()) >= 0)
+            wait -= wait_before;
+        if (faults_before >= 0 && getrusage(RUSAGE_SELF, &usage) == 0)
             faults = usage.ru_minflt - faults_before;
-            switches = usage.ru_nivcsw - switches_before;
-        }
         peak = driver_status_kb("VmHWM");
         rss_after = driver_status_kb("VmRSS");
     }
@@ -172,8 +186,8 @@ static inline int driver_main(int argc, char **argv, driver_parse_fn parse) {
            c.name_bytes, c.value_bytes, bytes, best, runs,
            c.why[0] ? "error: " : "ok", c.why);
     if (memory)
-        printf("\t%ld\t%ld\t%ld\t%ld\t%ld", rss_before, peak, rss_after, faults,
-               switches);
+        printf("\t%ld\t%ld\t%ld\t%ld\t%lld", rss_before, peak, rss_after,
+               faults, wait);
     printf("\n");
     return 0;
 }

@@ -6,7 +6,7 @@
 # Run: awk -F '\t' -f oneshot_report.awk TSV
 #
 # Columns: input driver mode run bytes seconds status rss_before_kb peak_kb
-#          rss_after_kb minor_faults preemptions
+#          rss_after_kb minor_faults wait_us
 # A "shape" row gives the file's size (bytes) and its longest logical line
 # (seconds column); a "warm" row is one process's best of many parses; each
 # "fresh" row is one process that parsed once.
@@ -22,10 +22,14 @@ NR == 1 { next }
     if ($3 == "warm") { warm[in_, dr] = $6; bytes[in_, dr] = $5; next }
     k = ++n_fresh[in_, dr]
     fresh[in_, dr, k] = $6; bytes[in_, dr] = $5; flt[in_, dr, k] = $11
-    # The spread without the processes that were switched out mid-parse.
-    if ($12 + 0 > 0) { npre[in_, dr]++ }
-    else {
-        v = $6 + 0
+    # The time each process spent ready to run but waiting for the CPU, and
+    # the spread of the times less those waits: what is left of the spread
+    # when the other jobs on the machine are taken out.
+    if ($12 != "-" && $12 >= 0) {
+        w = $12 / 1e6
+        nwait[in_, dr]++
+        if (!((in_, dr) in maxwait) || w > maxwait[in_, dr]) maxwait[in_, dr] = w
+        v = $6 - w
         if (!((in_, dr) in qlo) || v < qlo[in_, dr]) qlo[in_, dr] = v
         if (!((in_, dr) in qhi) || v > qhi[in_, dr]) qhi[in_, dr] = v
     }
@@ -67,9 +71,9 @@ function haswarm(in_, dr) { return (in_, dr) in warm }
 function mark(in_, dr) { return failed(in_, dr) ? " (*)" : "" }
 function ratio(a, b) { return b > 0 ? sprintf("%.2fx", a / b) : "n/a" }
 function bound_kb(in_) { return (size[in_] + 1.25 * longest[in_] + 2 * 1048576) / 1024 }
-function switched(in_, dr) {
-    if (!npre[in_, dr]) return "0"
-    return npre[in_, dr] ((in_, dr) in qlo && qlo[in_, dr] > 0 ? sprintf(" (%.2f)", qhi[in_, dr] / qlo[in_, dr]) : "")
+function waited(in_, dr) {
+    if (!nwait[in_, dr]) return "n/a"
+    return ms(maxwait[in_, dr]) (qlo[in_, dr] > 0 ? sprintf(" (%.2f)", qhi[in_, dr] / qlo[in_, dr]) : "")
 }
 function check(label, ok, detail) {
     printf "| %s | %s | %s |\n", label, detail, ok ? "met" : "NOT met"
@@ -90,10 +94,11 @@ END {
     print "Time of the parse (read and parse, timed inside the process), ns per byte of input unless marked ms."
     print "`warm`: the best of repeated parses in one process (as compare.sh); `fresh`: one parse per process,"
     print "over the fresh processes; `faults`: the median of the page faults a fresh parse took;"
-    print "`switched`: how many fresh processes were switched out against their will during the parse,"
-    print "and max / min over the others; `/ floor`, `/ inih`: this row's fresh median over that driver's."
+    print "`waited ms`: the longest that a fresh process was ready to run but waited for the CPU, during"
+    print "the parse, and in brackets max / min of the times less those waits;"
+    print "`/ floor`, `/ inih`: this row's fresh median over that driver's."
     print ""
-    print "| input | driver | warm | fresh median | fresh / warm | faults | min ms | median ms | max ms | max / min | switched | / floor | / inih |"
+    print "| input | driver | warm | fresh median | fresh / warm | faults | min ms | median ms | max ms | max / min | waited ms | / floor | / inih |"
     print "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
     for (i = 1; i <= ni; i++)
         for (d = 1; d <= nd; d++) {
@@ -108,7 +113,7 @@ END {
                 (haswarm(in_, dr) ? ratio(med[in_, dr], warm[in_, dr]) : "n/a"),
                 (mflt[in_, dr] >= 0 ? sprintf("%d", mflt[in_, dr]) : "n/a"),
                 ms(lo[in_, dr]), ms(med[in_, dr]), ms(hi[in_, dr]),
-                (lo[in_, dr] > 0 ? hi[in_, dr] / lo[in_, dr] : 0), switched(in_, dr),
+                (lo[in_, dr] > 0 ? hi[in_, dr] / lo[in_, dr] : 0), waited(in_, dr),
                 (med[in_, "floor"] > 0 ? ratio(med[in_, dr], med[in_, "floor"]) : "n/a"),
                 (med[in_, "inih"] > 0 && !failed(in_, "inih") ? ratio(med[in_, dr], med[in_, "inih"]) : "n/a")
         }
@@ -167,9 +172,8 @@ END {
             check(in_ ": fresh max / min <= 1.3 over " n_fresh[in_, "params"] " processes",
                   hi[in_, "params"] / lo[in_, "params"] <= 1.3,
                   sprintf("%.2f", hi[in_, "params"] / lo[in_, "params"]) \
-                  (npre[in_, "params"] ? " (" npre[in_, "params"] " switched out; " \
-                   (qlo[in_, "params"] > 0 ? sprintf("%.2f", qhi[in_, "params"] / qlo[in_, "params"]) : "n/a") \
-                   " without them)" : ""))
+                  (nwait[in_, "params"] && qlo[in_, "params"] > 0 ? \
+                   sprintf(" (%.2f less the waits for the CPU)", qhi[in_, "params"] / qlo[in_, "params"]) : ""))
     }
     if (med["typical", "params"] > 0 && med["typical", "floor"] > 0)
         check("typical: fresh median within 1.5x of the fresh floor's",
