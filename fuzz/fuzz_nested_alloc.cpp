@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Drives nested parses and makes one allocation fail.
 //
 // Input: byte 0 picks the client flag and the code page (see ApplySettings;
@@ -14,107 +16,108 @@
 // then call k = 1 + (bytes 1-2 mod N) fails. Checked:
 //   - every result is 0 or 1, names and values keep their invariants;
 //   - no block is left live after the failing parse;
-//   - the failure was reported: "Memory re-allocation failure." for a
-//     growth step, "Cannot allocate memory" for a file's bytes, "memory
-//     allocation failure." for the line buffer (the file record fails
-//     silently);
+//   - the failure was reported: a growth step's in the scanner that grew,
+//     a file's bytes' as that file's open failure with ENOMEM, the line
+//     buffer's by pm_process (the file record fails silently);
 //   - a clean parse afterwards delivers the same events as the first one.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
-#include "params/params.h"
+#include "support/fake_host.h"
+#include "support/messages.h"
+#include "support/recorder.h"
 
 namespace {
 
 using namespace params_fuzz;
+using params_test::CountingAllocator;
+using params_test::MemoryFiles;
+using params_test::Recorder;
 
 constexpr int kMaxDepth = 4;
 constexpr int kMaxNested = 32;
 
-int depth = 0;
-int nested = 0;
-bool load_nomem = false;
+using Files = std::vector<std::pair<std::string, std::string>>;
 
-char *TrackingLoader(void *user, const char *fname, size_t *size) {
-    const long before = Allocs().calls;
-    char *block = MemoryLoader(user, fname, size);
-    if (block == nullptr && Allocs().failed && Allocs().calls > before)
-        load_nomem = true;
-    return block;
-}
+struct Run {
+    std::string trace;
+    long calls = 0, failures = 0;
+    CountingAllocator::Call failure = {false, 0, false};
+    std::vector<std::string> out_of_memory; // files whose bytes failed
+};
 
-int OnSection(char *name);
-int OnParameter(char *name, char *value);
-
-int Parse(const char *fname) {
-    const int r = pm_process(fname, OnSection, OnParameter);
-    if (r != 0 && r != 1)
-        Fail("result", std::to_string(r));
-    Events().push_back("R " + std::to_string(r));
-    return r;
-}
-
-int OnSection(char *name) {
-    CheckSectionName(name);
-    Events().push_back("S " + Quote(name));
-    if (name[0] == '@' && depth < kMaxDepth && nested < kMaxNested) {
-        const std::string target(name + 1); // the buffer may move
+Run ParseAll(const Files &files, long fail_at) {
+    CountingAllocator alloc;
+    alloc.FailCall(fail_at);
+    MemoryFiles memory(MemoryFiles::kMemoryOnly);
+    for (const auto &f : files)
+        memory.Add(f.first, f.second);
+    Recorder rec(3);
+    int depth = 0, nested = 0;
+    auto parse = [&](const std::string &fname) {
+        const int r = rec.Parse(fname);
+        if (r != 0 && r != 1)
+            Fail("result", std::to_string(r) + "\n" + rec.Trace());
+        return r;
+    };
+    // The target is copied before the nested parse: it may move the buffer.
+    auto nest = [&](const std::string &target) {
         depth++;
         nested++;
-        Parse(target.c_str());
+        const int r = parse(target);
         depth--;
-    }
-    return 1;
-}
-
-int OnParameter(char *name, char *value) {
-    CheckParameter(name, value);
-    Events().push_back("P " + Quote(name) + " " + Quote(value));
-    const bool include = std::strcmp(name, "include") == 0;
-    const bool require = std::strcmp(name, "require") == 0;
-    if ((!include && !require) || depth >= kMaxDepth || nested >= kMaxNested)
+        return r;
+    };
+    auto room = [&] { return depth < kMaxDepth && nested < kMaxNested; };
+    rec.on_section = [&](const std::string &name) {
+        CheckSectionName(name);
+        if (name[0] == '@' && room())
+            nest(name.substr(1));
         return 1;
-    const std::string target(value); // the buffer may move
-    depth++;
-    nested++;
-    const int r = Parse(target.c_str());
-    depth--;
-    return require ? r : 1;
-}
-
-std::vector<std::string> Run(long fail_at) {
-    Events().clear();
-    Allocs().Reset(fail_at);
-    depth = 0;
-    nested = 0;
-    load_nomem = false;
-    const long live_before = Allocs().live;
-    Parse("main");
-    if (Allocs().live != live_before)
+    };
+    rec.on_parameter = [&](const std::string &name, const std::string &value) {
+        CheckParameter(name, value);
+        const bool include = name == "include", require = name == "require";
+        if ((!include && !require) || !room())
+            return 1;
+        const int r = nest(value);
+        return require ? r : 1;
+    };
+    parse(files[0].first);
+    if (alloc.live() != 0)
         Fail("blocks left live after the parse",
-             std::to_string(Allocs().live - live_before) + "\n" +
-                 Join(Events()));
-    return Events();
+             std::to_string(alloc.live()) + "\n" + rec.Trace());
+    return {rec.Trace(), alloc.calls(), alloc.failures(), alloc.last_failure(),
+            memory.out_of_memory()};
 }
 
-void SplitFiles(const std::string &all) {
+Files SplitFiles(const std::string &all) {
     static const std::string sep = "\n~~\n";
-    TheFiles().Reset();
+    Files files;
     std::string name = "main";
     size_t from = 0;
     char next = 'a';
     for (;;) {
         const size_t at = all.find(sep, from);
-        TheFiles().bytes[name] = all.substr(
-            from, at == std::string::npos ? std::string::npos : at - from);
+        files.emplace_back(name, all.substr(from, at == std::string::npos
+                                                      ? std::string::npos
+                                                      : at - from));
         if (at == std::string::npos || next > 'z')
             break;
         name = std::string(1, next++);
         from = at + sep.size();
     }
+    return files;
+}
+
+bool Logged(const std::string &trace, const std::string &text) {
+    return trace.find(" " + params_test::Escape(text) + "\n") !=
+           std::string::npos;
 }
 
 } // namespace
@@ -122,36 +125,38 @@ void SplitFiles(const std::string &all) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 3)
         return 0;
-    InstallHost();
-    params_set_file_loader(TrackingLoader, nullptr);
     ApplySettings(data[0]);
-    DEBUGLEVEL_CLASS[0] = 3;
     const long pick = data[1] | (data[2] << 8);
-    SplitFiles(std::string(reinterpret_cast<const char *>(data) + 3, size - 3));
+    const Files files = SplitFiles(
+        std::string(reinterpret_cast<const char *>(data) + 3, size - 3));
 
-    const std::vector<std::string> clean = Run(0);
-    const long calls = Allocs().calls;
-    if (calls == 0)
-        Fail("no allocation", Join(clean));
+    const Run clean = ParseAll(files, 0);
+    if (clean.calls == 0)
+        Fail("no allocation", clean.trace);
 
-    const long k = 1 + pick % calls;
-    const std::vector<std::string> failing = Run(k);
-    if (!Allocs().failed)
+    const long k = 1 + pick % clean.calls;
+    const Run failing = ParseAll(files, k);
+    if (failing.failures != 1)
         Fail("allocation not reached", std::to_string(k));
-    const char *expected = nullptr;
-    if (Allocs().failed_realloc)
-        expected = "Memory re-allocation failure.";
-    else if (load_nomem)
-        expected = "Cannot allocate memory";
-    else if (Allocs().failed_size == 1024)
-        expected = "memory allocation failure."; /* the line buffer */
-    if (expected != nullptr && !LogHas(failing, expected))
+    bool reported = true;
+    if (failing.failure.realloc)
+        reported = Logged(failing.trace,
+                          params_test::ReallocFailure(params_test::kSection)) ||
+                   Logged(failing.trace,
+                          params_test::ReallocFailure(params_test::kParameter));
+    else if (!failing.out_of_memory.empty())
+        reported = Logged(
+            failing.trace,
+            params_test::OpenFailure(failing.out_of_memory.back(), ENOMEM));
+    else if (failing.failure.size == 1024) // the line buffer
+        reported = Logged(failing.trace, params_test::kBufferFailure);
+    if (!reported)
         Fail("failure not reported",
-             expected + std::string("\n") + Join(failing));
+             "call " + std::to_string(k) + "\n" + failing.trace);
 
-    const std::vector<std::string> again = Run(0);
-    if (again != clean)
+    const Run again = ParseAll(files, 0);
+    if (again.trace != clean.trace)
         Fail("clean parse after a failure differs",
-             Join(clean) + "----\n" + Join(again));
+             clean.trace + "----\n" + again.trace);
     return 0;
 }

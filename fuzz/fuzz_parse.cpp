@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Parses arbitrary bytes and checks what must hold for every input.
 //
 // Input: byte 0 picks the host settings (see ApplySettings), the rest is the
@@ -16,44 +18,48 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "params/params.h"
+#include "support/fake_host.h"
+#include "support/recorder.h"
 
 namespace {
 
 using namespace params_fuzz;
+using params_test::CountingAllocator;
+using params_test::MemoryFiles;
+using params_test::Recorder;
 
-int OnSection(char *name) {
-    CheckSectionName(name);
-    Events().push_back("S " + Quote(name));
-    return 1;
-}
-
-int OnParameter(char *name, char *value) {
-    CheckParameter(name, value);
-    Events().push_back("P " + Quote(name) + " " + Quote(value));
-    return 1;
-}
-
-std::vector<std::string> ParseOnce(const char *fname) {
-    Events().clear();
-    Allocs().Reset(0);
-    const long live_before = Allocs().live;
-    const int result = pm_process(fname, OnSection, OnParameter);
+std::string ParseOnce(const std::string &bytes, int debug_level) {
+    CountingAllocator alloc;
+    MemoryFiles files(MemoryFiles::kMemoryOnly);
+    files.Add("input.conf", bytes);
+    size_t mallocs_at_load = 0;
+    files.on_load = [&](const std::string &) {
+        mallocs_at_load = alloc.malloc_sizes().size();
+    };
+    Recorder rec(debug_level);
+    rec.on_section = [](const std::string &name) {
+        CheckSectionName(name);
+        return 1;
+    };
+    rec.on_parameter = [](const std::string &name, const std::string &value) {
+        CheckParameter(name, value);
+        return 1;
+    };
+    const int result = rec.Parse("input.conf");
     if (result != 0 && result != 1)
         Fail("result", std::to_string(result));
-    if (Allocs().live != live_before)
+    if (alloc.live() != 0)
         Fail("blocks left live after the parse",
-             std::to_string(Allocs().live - live_before));
+             std::to_string(alloc.live()) + "\n" + rec.Trace());
     // Record, file bytes, then the line buffer: the one allocation after the
     // load must be a fresh buffer of 1024 bytes, whatever the last parse
     // grew it to.
-    const std::vector<size_t> &sizes = Allocs().malloc_sizes;
-    const size_t after = static_cast<size_t>(TheFiles().mallocs_at_load);
-    if (sizes.size() != after + 1 || sizes[after] != 1024)
-        Fail("line buffer",
-             "mallocs after the load: " + std::to_string(sizes.size() - after));
-    Events().push_back("R " + std::to_string(result));
-    return Events();
+    const std::vector<size_t> &sizes = alloc.malloc_sizes();
+    if (files.loads() != 1 || sizes.size() != mallocs_at_load + 1 ||
+        sizes[mallocs_at_load] != 1024)
+        Fail("line buffer", "mallocs after the load: " +
+                                std::to_string(sizes.size() - mallocs_at_load));
+    return rec.Trace();
 }
 
 } // namespace
@@ -61,15 +67,11 @@ std::vector<std::string> ParseOnce(const char *fname) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
-    InstallHost();
-    ApplySettings(data[0]);
-    TheFiles().Reset();
-    TheFiles().bytes["input.conf"] =
-        std::string(reinterpret_cast<const char *>(data) + 1, size - 1);
-
-    const std::vector<std::string> first = ParseOnce("input.conf");
-    const std::vector<std::string> second = ParseOnce("input.conf");
+    const int debug_level = ApplySettings(data[0]);
+    const std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const std::string first = ParseOnce(bytes, debug_level);
+    const std::string second = ParseOnce(bytes, debug_level);
     if (first != second)
-        Fail("second parse differs", Join(first) + "----\n" + Join(second));
+        Fail("second parse differs", first + "----\n" + second);
     return 0;
 }

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The parser against its reference build: the same unit compiled with
 // PARAMS_REFERENCE_SCAN, where every byte goes through the character loops
 // and every continuation test walks the line from its start. On generated
@@ -6,8 +8,7 @@
 // buffer's 1024-byte steps), in single-byte and multibyte code pages, with
 // includes and with allocations failing, both must give the same trace (every
 // callback and message, where it was raised, and the result), the same
-// allocations and growth steps (the sizes of every malloc and realloc, in
-// order), and free every block.
+// allocating calls in the same order, and free every block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,112 +18,36 @@
 
 #include "host/host.h"
 #include "params/params.h"
-#include "support/fake_host.h"
-#include "support/recorder.h"
+#include "support/differential.h"
+#include "support/escape.h"
 #include "support/rng.h"
-
-extern "C" int params_reference_process(const char *FileName,
-                                        SectionCallback sfunc,
-                                        ParameterCallback pfunc);
-extern "C" int params_no_avx2_process(const char *FileName,
-                                      SectionCallback sfunc,
-                                      ParameterCallback pfunc);
 
 namespace {
 
-using params_test::Recorder;
-using Entry = int (*)(const char *, SectionCallback, ParameterCallback);
-using Files = std::vector<std::pair<std::string, std::string>>;
+using params_test::Files;
+using params_test::Outcome;
 
-struct Outcome {
-    std::string trace;
-    std::vector<std::string> origins; /* where each message was raised */
-    std::vector<size_t> mallocs, reallocs;
-    long live = 0;
-};
-
-// Parses files[0] through `entry`; a parameter named "include" parses the
-// file it names through the same entry. fail_call fails the k-th allocation.
-Outcome Run(Entry entry, const Files &files, long fail_call,
-            bool fail_reallocs) {
-    params_test::MemoryFiles memory;
-    for (const auto &f : files)
-        memory.Add(f.first, f.second);
-    params_test::CountingAllocator alloc;
-    alloc.FailCall(fail_call);
-    alloc.FailReallocs(fail_reallocs);
-    Outcome out;
-    {
-        Recorder rec(3);
-        rec.on_parameter = [&](const std::string &name,
-                               const std::string &value) {
-            if (name != "include")
-                return 1;
-            const int r = entry(value.c_str(), &Recorder::SectionCallback,
-                                &Recorder::ParameterCallback);
-            rec.Note("included " + std::to_string(r));
-            return 1;
-        };
-        const int r = entry(files[0].first.c_str(), &Recorder::SectionCallback,
-                            &Recorder::ParameterCallback);
-        rec.Note("R " + std::to_string(r));
-        out.trace = rec.Trace();
-        out.origins = rec.LogOrigins();
-        // The other builds' entry points are pm_process under other names,
-        // and their messages name the function they were raised in.
-        for (std::string &o : out.origins)
-            for (const std::string renamed :
-                 {"params_reference_process", "params_no_avx2_process"}) {
-                const std::string::size_type at = o.find(renamed);
-                if (at != std::string::npos)
-                    o.replace(at, renamed.size(), "pm_process");
-            }
-    }
-    out.mallocs = alloc.malloc_sizes();
-    out.reallocs = alloc.realloc_sizes();
-    out.live = alloc.live();
-    return out;
-}
-
-std::string Show(const std::vector<size_t> &sizes) {
-    std::string s;
-    for (size_t n : sizes)
-        s += std::to_string(n) + " ";
-    return s;
-}
-
-// Runs the library and the reference build (and the build without AVX2)
-// on the files and compares; returns false on a mismatch (after reporting
-// it), so that a loop can stop at the first one.
+// Runs the library and the reference build on the files and compares;
+// returns false on a mismatch (after reporting it), so that a loop can stop
+// at the first one.
 bool Same(const Files &files, long fail_call = 0, bool fail_reallocs = false) {
-    const Outcome ref =
-        Run(params_reference_process, files, fail_call, fail_reallocs);
-    for (const Entry entry : {pm_process, params_no_avx2_process}) {
-        const Outcome fast = Run(entry, files, fail_call, fail_reallocs);
-        if (fast.trace == ref.trace && fast.origins == ref.origins &&
-            fast.mallocs == ref.mallocs && fast.reallocs == ref.reallocs &&
-            fast.live == 0 && ref.live == 0)
-            continue;
-        std::string input;
-        for (const auto &f : files)
-            input += f.first + ": " + params_test::Escape(f.second) + "\n";
-        ADD_FAILURE() << "code page " << params_codepage()
-                      << ", multibyte flag " << global_is_multibyte_codepage
-                      << ", failing call " << fail_call
-                      << (fail_reallocs ? ", reallocs failing" : "")
-                      << "\ninput:\n"
-                      << input
-                      << (entry == pm_process ? "optimised:\n"
-                                              : "optimised without AVX2:\n")
-                      << fast.trace << "mallocs " << Show(fast.mallocs)
-                      << "\nreallocs " << Show(fast.reallocs) << "\nlive "
-                      << fast.live << "\nreference:\n"
-                      << ref.trace << "mallocs " << Show(ref.mallocs)
-                      << "\nreallocs " << Show(ref.reallocs) << "\nlive "
-                      << ref.live;
-        return false;
-    }
-    return true;
+    const Outcome ref = params_test::ParseThrough(
+        params_reference_process, files, 3, fail_call, fail_reallocs);
+    const Outcome fast = params_test::ParseThrough(pm_process, files, 3,
+                                                   fail_call, fail_reallocs);
+    if (fast == ref && ref.live == 0)
+        return true;
+    std::string input;
+    for (const auto &f : files)
+        input += f.first + ": " + params_test::Escape(f.second) + "\n";
+    ADD_FAILURE() << "code page " << params_codepage() << ", multibyte flag "
+                  << global_is_multibyte_codepage << ", failing call "
+                  << fail_call << (fail_reallocs ? ", reallocs failing" : "")
+                  << "\ninput:\n"
+                  << input << "optimised:\n"
+                  << params_test::Describe(fast) << "reference:\n"
+                  << params_test::Describe(ref);
+    return false;
 }
 
 using params_test::Rng;

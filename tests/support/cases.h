@@ -1,13 +1,17 @@
-// Test support: table-driven parse cases.
+// SPDX-License-Identifier: MIT
+//
+// Test support: table-driven parse cases, run with GoogleTest (the one
+// part of the support that needs it; messages.h has the texts and the
+// trace lines that rows are written with).
 //
 // A case names its input bytes (which may hold CR and NUL bytes), the trace
 // it must give (see recorder.h) and the result of pm_process. The helpers
-// S(), P() and L() build trace lines with the recorder's own escaping, so a
-// row states the exact names, values and message texts in plain C++.
+// S(), P() and L() of messages.h build trace lines with the recorder's own
+// escaping, so a row states the exact names, values and message texts in
+// plain C++.
 //
 //   const Case rows[] = {
-//       {"empty name", "[]\n", L(0, kSection + "Empty section ...\n") +
-//       kFailed, 0},
+//       {"empty name", "[]\n", L(0, kEmptySection) + kFailed, 0},
 //   };
 //   RunCases(rows);
 //
@@ -24,43 +28,13 @@
 #include <vector>
 
 #include "support/fake_host.h"
+#include "support/messages.h"
 #include "support/recorder.h"
 
 namespace params_test {
 
 // The name that a case's input is served under.
 inline const std::string kCaseFile = "case.conf";
-
-// The location prefixes, each with the blank that follows it in a message.
-inline const std::string kSection = "params:Section() - ";
-inline const std::string kParameter = "params:Parameter() - ";
-inline const std::string kOpen = "params:OpenConfFile() - ";
-inline const std::string kProcess = "params:pm_process() - ";
-
-// A section event.
-inline std::string S(std::string_view name) {
-    return "S " + Escape(name) + "\n";
-}
-
-// A parameter event.
-inline std::string P(std::string_view name, std::string_view value) {
-    return "P " + Escape(name) + " " + Escape(value) + "\n";
-}
-
-// A log event with its complete text.
-inline std::string L(int level, std::string_view text) {
-    return "L " + std::to_string(level) + " " + Escape(text) + "\n";
-}
-
-// The summary message of a failed parse.
-inline const std::string kFailed =
-    L(0, kProcess + "Failed.  Error returned from params:parse().\n");
-
-// The level-3 progress message for a file.
-inline std::string Processing(std::string_view fname) {
-    return L(3, kProcess + "Processing configuration file \"" +
-                    std::string(fname) + "\"\n");
-}
 
 struct Case {
     const char *name;
