@@ -5,16 +5,19 @@
 // normal parse afterwards deliver exactly what it delivers on a fresh start.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <ostream>
 #include <string>
 
 #include "support/fake_host.h"
+#include "support/messages.h"
 #include "support/recorder.h"
 
 namespace {
 
 using params_test::CountingAllocator;
+using params_test::L;
 using params_test::MemoryFiles;
 using params_test::Recorder;
 
@@ -28,6 +31,12 @@ struct Scenario {
     const char *grower;        // the scanner that grows the outer file
     const char *nested_grower; // and the one that grows a nested file
 };
+
+// The prefix of the messages raised in a scanner.
+const std::string &Where(const std::string &scanner) {
+    return scanner == "Section" ? params_test::kSection
+                                : params_test::kParameter;
+}
 
 // Names the scenario in failure messages rather than dumping its bytes.
 void PrintTo(const Scenario &sc, std::ostream *os) { *os << sc.name; }
@@ -136,27 +145,20 @@ TEST_P(AllocSweep, EveryAllocationFailureIsReportedAndRecovered) {
             break;
         case 'D':
         case 'd':
-            EXPECT_NE(trace.find("L 0 \"params:OpenConfFile() - Unable to "
-                                 "open configuration file \\\""),
-                      std::string::npos)
-                << trace;
-            EXPECT_NE(trace.find("\\x09Cannot allocate memory\\x0a\""),
+            EXPECT_NE(trace.find(L(0, params_test::OpenFailure(
+                                          nested ? "inner" : "main", ENOMEM))),
                       std::string::npos)
                 << trace;
             break;
         case 'B':
-            EXPECT_EQ(trace, "L 0 \"params:pm_process() - memory allocation "
-                             "failure.\\x0a\"\nR 0\n");
+            EXPECT_EQ(trace, L(0, params_test::kBufferFailure) + "R 0\n");
             break;
         case 'G':
         case 'g':
             EXPECT_NE(
-                trace.find("L 0 \"params:" +
-                           std::string(nested ? sc.nested_grower : sc.grower) +
-                           "() - Memory re-allocation failure.\"\n"
-                           "L 0 \"params:pm_process() - Failed.  Error "
-                           "returned from params:parse().\\x0a\"\n"
-                           "R 0\n"),
+                trace.find(L(0, params_test::ReallocFailure(Where(
+                                    nested ? sc.nested_grower : sc.grower))) +
+                           params_test::kFailed + "R 0\n"),
                 std::string::npos)
                 << trace;
             break;

@@ -13,21 +13,15 @@ namespace {
 
 using params_test::Case;
 using params_test::kFailed;
-using params_test::kParameter;
-using params_test::kSection;
 using params_test::L;
 using params_test::P;
 using params_test::S;
 
 std::string BadSection(const std::string &name) {
-    return L(0, kSection + "Badly formed line in configuration file: " + name +
-                    "\n") +
-           kFailed;
+    return L(0, params_test::BadSection(name)) + kFailed;
 }
 std::string BadParameter(const std::string &name) {
-    return L(1, kParameter +
-                    "Ignoring badly formed line in configuration file: " +
-                    name + "\n");
+    return L(1, params_test::BadParameter(name));
 }
 
 // Sets the multibyte flag and hook for one test and restores them after.

@@ -2,6 +2,7 @@
 // inside a handler, and exceptions thrown by handlers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,17 +10,13 @@
 
 #include "params/params.hpp"
 #include "support/fake_host.h"
+#include "support/messages.h"
 #include "support/recorder.h"
 
 namespace {
 
 using params_test::Escape;
-
-const std::string kFailed =
-    "L 0 " +
-    Escape("params:pm_process() - Failed.  Error returned from "
-           "params:parse().\n") +
-    "\n";
+using params_test::kFailed;
 
 // Runs params::process with handlers that note each event in the
 // recorder's trace (between its log lines) and then ask `verdict` whether
@@ -90,11 +87,11 @@ TEST_F(CppWrapper, FalseFromAHandlerStopsTheParse) {
 
 TEST_F(CppWrapper, MissingFileReturnsFalseWithoutEvents) {
     TracingParse parse{rec};
-    EXPECT_FALSE(parse("/nonexistent/params/cpp_wrapper.conf"));
-    ASSERT_EQ(rec.Events().size(), 2u);
-    EXPECT_EQ(rec.Events()[0].rfind("L 0 \"params:OpenConfFile() - Unable", 0),
-              0u);
-    EXPECT_EQ(rec.Events()[1], "R false");
+    const std::string missing = "/nonexistent/params/cpp_wrapper.conf";
+    EXPECT_FALSE(parse(missing));
+    EXPECT_EQ(rec.Trace(),
+              params_test::L(0, params_test::OpenFailure(missing, ENOENT)) +
+                  "R false\n");
 }
 
 // Handlers of other kinds: plain functions, function pointers, function

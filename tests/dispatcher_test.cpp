@@ -10,16 +10,13 @@
 namespace {
 
 using namespace std::string_literals;
+using params_test::BadParameter;
 using params_test::Case;
 using params_test::kFailed;
-using params_test::kParameter;
-using params_test::kSection;
 using params_test::L;
 using params_test::P;
+using params_test::ParameterEof;
 using params_test::S;
-
-const std::string kBadLine =
-    kParameter + "Ignoring badly formed line in configuration file: ";
 
 TEST(Dispatcher, KindsOfLine) {
     const Case rows[] = {
@@ -85,12 +82,12 @@ TEST(Dispatcher, NulBytesEndTheParse) {
 TEST(Dispatcher, CarriageReturns) {
     const Case rows[] = {
         {"a line of only CR is a badly formed parameter line", "\r\nx = 1\n",
-         L(1, kBadLine + "\r\n") + P("x", "1"), 1},
-        {"blanks then CR", "  \t\r\n", L(1, kBadLine + "\r\n"), 1},
+         L(1, BadParameter("\r")) + P("x", "1"), 1},
+        {"blanks then CR", "  \t\r\n", L(1, BadParameter("\r")), 1},
         {"CRLF file", "# c\r\n[s]\r\na = b\r\n\r\nc = d\r\n",
-         S("s") + P("a", "b") + L(1, kBadLine + "\r\n") + P("c", "d"), 1},
+         S("s") + P("a", "b") + L(1, BadParameter("\r")) + P("c", "d"), 1},
         {"lone CR at the end of the input", "x = 1\n\r",
-         P("x", "1") + L(1, kParameter + "Unexpected end-of-file at: \r\n"), 1},
+         P("x", "1") + L(1, ParameterEof("\r")), 1},
     };
     params_test::RunCases(rows);
 }
@@ -98,18 +95,11 @@ TEST(Dispatcher, CarriageReturns) {
 TEST(Dispatcher, FirstFailingScannerEndsTheParse) {
     const Case rows[] = {
         {"empty section name", "x = 1\n[]\ny = 2\n[s]\n",
-         P("x", "1") +
-             L(0, kSection + "Empty section name in configuration file.\n") +
-             kFailed,
-         0},
+         P("x", "1") + L(0, params_test::kEmptySection) + kFailed, 0},
         {"parameter without a name", "= v\n[s]\ny = 2\n",
-         L(0, kParameter + "Invalid parameter name in config. file.\n") +
-             kFailed,
-         0},
+         L(0, params_test::kInvalidName) + kFailed, 0},
         {"skipped lines do not end it", "name\n[s]\nlast",
-         L(1, kBadLine + "name\n") + S("s") +
-             L(1, kParameter + "Unexpected end-of-file at: last\n"),
-         1},
+         L(1, BadParameter("name")) + S("s") + L(1, ParameterEof("last")), 1},
     };
     params_test::RunCases(rows);
 }

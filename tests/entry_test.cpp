@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -16,9 +17,7 @@ namespace {
 using params_test::Case;
 using params_test::CountingAllocator;
 using params_test::kFailed;
-using params_test::kOpen;
 using params_test::kParameter;
-using params_test::kSection;
 using params_test::L;
 using params_test::MemoryFiles;
 using params_test::P;
@@ -145,14 +144,11 @@ TEST(Entry, OrderOfReleaseAndMessages) {
     DEBUGLEVEL_CLASS[0] = saved_level;
 
     EXPECT_EQ(result, 0);
-    const std::string failed =
-        "params:pm_process() - Failed.  Error returned from params:parse().\n";
+    const std::string &failed = params_test::kFailedText;
     ASSERT_EQ(sink.seen.size(), 4u);
     // The progress message comes after the record and the file's bytes and
     // before the line buffer.
-    EXPECT_EQ(sink.seen[0].text,
-              "params:pm_process() - Processing configuration file "
-              "\"outer.conf\"\n");
+    EXPECT_EQ(sink.seen[0].text, params_test::ProcessingText("outer.conf"));
     EXPECT_EQ(sink.seen[0].mallocs, 2);
     // The nested call takes no buffer, and has closed its own file before
     // it reports: the outer record, bytes and buffer are all that is live.
@@ -249,11 +245,8 @@ TEST(Entry, NestedFailuresGoBackToTheCallback) {
     };
     const std::string missing = "/nonexistent/params/inner.conf";
     const std::string open_failed =
-        L(0, kOpen + "Unable to open configuration file \"" + missing +
-                 "\":\n\tNo such file or directory\n");
-    const std::string empty_name =
-        L(0, kSection + "Empty section name in configuration file.\n") +
-        kFailed;
+        L(0, params_test::OpenFailure(missing, ENOENT));
+    const std::string empty_name = L(0, params_test::kEmptySection) + kFailed;
     const Row rows[] = {
         {"open failure, callback goes on", "", 1,
          P("include", missing) + open_failed + "R 0\n" + P("b", "2"), 1},
@@ -299,10 +292,10 @@ TEST(Entry, FailedGrowthInANestedParseKeepsTheOldBlock) {
         return 1; /* go on regardless */
     };
     EXPECT_EQ(rec.Parse("outer.conf"), 1);
-    EXPECT_EQ(rec.Trace(),
-              P("a", "1") + P("include", "inner.conf") +
-                  L(0, kParameter + "Memory re-allocation failure.") + kFailed +
-                  "R 0\n" + P("b", long_value) + P("c", "3") + "R 1\n");
+    EXPECT_EQ(rec.Trace(), P("a", "1") + P("include", "inner.conf") +
+                               L(0, params_test::ReallocFailure(kParameter)) +
+                               kFailed + "R 0\n" + P("b", long_value) +
+                               P("c", "3") + "R 1\n");
     // The failed step left the size as it was, so the outer parse grows
     // from 1024 to 2048 again.
     EXPECT_EQ(alloc.realloc_sizes(), (std::vector<size_t>{2048, 2048}));

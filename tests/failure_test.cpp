@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,12 +15,16 @@
 namespace {
 
 using namespace std::string_literals;
+using params_test::BadParameter;
+using params_test::BadSection;
 using params_test::CountingAllocator;
 using params_test::kCaseFile;
-using params_test::kOpen;
 using params_test::kParameter;
-using params_test::kProcess;
 using params_test::kSection;
+using params_test::OpenFailure;
+using params_test::ParameterEof;
+using params_test::ReallocFailure;
+using params_test::SectionEof;
 
 // One expected event: a log message with its level, or (level kEvent) a
 // callback or result line that every debug level sees.
@@ -44,13 +47,7 @@ Event P(const std::string &name, const std::string &value) {
 Event Processing(const std::string &fname = kCaseFile) {
     return {3, params_test::Processing(fname), "params:pm_process"};
 }
-const Event kFailed =
-    Log(0, kProcess + "Failed.  Error returned from params:parse().\n");
-
-std::string OpenFailure(const std::string &fname, int err) {
-    return kOpen + "Unable to open configuration file \"" + fname + "\":\n\t" +
-           std::strerror(err) + "\n";
-}
+const Event kFailed = Log(0, params_test::kFailedText);
 
 struct Row {
     const char *name;
@@ -161,37 +158,32 @@ TEST(Failure, TheLineBuffer) {
     const Row rows[] = {
         {"the buffer cannot be allocated",
          "[s]\n",
-         {Processing(), Log(0, kProcess + "memory allocation failure.\n")},
+         {Processing(), Log(0, params_test::kBufferFailure)},
          0,
          FailCall(3)},
         {"growth fails in a section name",
          "[" + name + "]\nx = 1\n",
-         {Processing(), Log(0, kSection + "Memory re-allocation failure."),
-          kFailed},
+         {Processing(), Log(0, ReallocFailure(kSection)), kFailed},
          0,
          FailGrowth()},
         {"growth fails in a parameter name",
          name + " = v\nx = 1\n",
-         {Processing(), Log(0, kParameter + "Memory re-allocation failure."),
-          kFailed},
+         {Processing(), Log(0, ReallocFailure(kParameter)), kFailed},
          0,
          FailGrowth()},
         {"growth fails at the end of the input in a name",
          name,
-         {Processing(), Log(0, kParameter + "Memory re-allocation failure."),
-          kFailed},
+         {Processing(), Log(0, ReallocFailure(kParameter)), kFailed},
          0,
          FailGrowth()},
         {"growth fails in a value",
          "x = " + value + "\ny = 1\n",
-         {Processing(), Log(0, kParameter + "Memory re-allocation failure."),
-          kFailed},
+         {Processing(), Log(0, ReallocFailure(kParameter)), kFailed},
          0,
          FailGrowth()},
         {"the second growth step fails",
          "[s]\nx = " + std::string(2500, 'v'),
-         {Processing(), S("s"),
-          Log(0, kParameter + "Memory re-allocation failure."), kFailed},
+         {Processing(), S("s"), Log(0, ReallocFailure(kParameter)), kFailed},
          0,
          FailCall(5)},
     };
@@ -202,27 +194,19 @@ TEST(Failure, SectionHeaders) {
     const Row rows[] = {
         {"a newline before the bracket",
          "[abc\n[s]\n",
-         {Processing(),
-          Log(0, kSection + "Badly formed line in configuration file: abc\n"),
-          kFailed},
+         {Processing(), Log(0, BadSection("abc")), kFailed},
          0},
         {"nothing but blanks before the bracket",
          "[ ]\n[s]\n",
-         {Processing(),
-          Log(0, kSection + "Empty section name in configuration file.\n"),
-          kFailed},
+         {Processing(), Log(0, params_test::kEmptySection), kFailed},
          0},
         {"the end of the input before the bracket",
          "[abc",
-         {Processing(),
-          Log(0, kSection + "Unexpected EOF in the configuration file: abc\n"),
-          kFailed},
+         {Processing(), Log(0, SectionEof("abc")), kFailed},
          0},
         {"a NUL byte before the bracket",
          "[ab\0c]\n[s]\n"s,
-         {Processing(),
-          Log(0, kSection + "Unexpected EOF in the configuration file: ab\n"),
-          kFailed},
+         {Processing(), Log(0, SectionEof("ab")), kFailed},
          0},
     };
     RunRows(rows);
@@ -232,27 +216,19 @@ TEST(Failure, ParameterLines) {
     const Row rows[] = {
         {"an equals sign before any name",
          "= v\nx = 1\n",
-         {Processing(),
-          Log(0, kParameter + "Invalid parameter name in config. file.\n"),
-          kFailed},
+         {Processing(), Log(0, params_test::kInvalidName), kFailed},
          0},
         {"a newline before any equals sign: goes on",
          "name\nx = 1\n",
-         {Processing(),
-          Log(1,
-              kParameter +
-                  "Ignoring badly formed line in configuration file: name\n"),
-          P("x", "1")},
+         {Processing(), Log(1, BadParameter("name")), P("x", "1")},
          1},
         {"the end of the input before any equals sign: success",
          "x = 1\nname ",
-         {Processing(), P("x", "1"),
-          Log(1, kParameter + "Unexpected end-of-file at: name \n")},
+         {Processing(), P("x", "1"), Log(1, ParameterEof("name "))},
          1},
         {"a NUL byte before any equals sign: reads on after it",
          "na\0x = 1\n"s,
-         {Processing(), Log(1, kParameter + "Unexpected end-of-file at: na\n"),
-          P("x", "1")},
+         {Processing(), Log(1, ParameterEof("na")), P("x", "1")},
          1},
     };
     RunRows(rows);

@@ -19,6 +19,7 @@
 
 #include "host/host.h"
 #include "support/fake_host.h"
+#include "support/messages.h"
 #include "support/recorder.h"
 
 namespace {
@@ -44,11 +45,9 @@ TEST(Hostile, FileOfNulBytesEndsAtTheFirstOne) {
     Recorder rec(3);
     EXPECT_EQ(rec.Parse("nul"), 1);
     EXPECT_EQ(rec.Parse("blanks-then-nul"), 1);
-    EXPECT_EQ(rec.Trace(),
-              "L 3 \"params:pm_process() - Processing configuration file "
-              "\\\"nul\\\"\\x0a\"\nR 1\n"
-              "L 3 \"params:pm_process() - Processing configuration file "
-              "\\\"blanks-then-nul\\\"\\x0a\"\nR 1\n");
+    EXPECT_EQ(rec.Trace(), params_test::Processing("nul") + "R 1\n" +
+                               params_test::Processing("blanks-then-nul") +
+                               "R 1\n");
     EXPECT_EQ(alloc.live(), 0);
 }
 
@@ -256,9 +255,8 @@ TEST(Hostile, NamesThatAreNotRegularFiles) {
     rec.Clear();
     EXPECT_EQ(rec.Parse(dir), 0);
     EXPECT_EQ(rec.Trace(),
-              "L 0 \"params:OpenConfFile() - Unable to open configuration "
-              "file \\\"" +
-                  dir + "\\\":\\x0a\\x09Is a directory\\x0a\"\nR 0\n");
+              params_test::L(0, params_test::OpenFailure(dir, EISDIR)) +
+                  "R 0\n");
     EXPECT_EQ(alloc.live(), 0);
 }
 

@@ -14,21 +14,17 @@ using namespace std::string_literals;
 using params_test::Case;
 using params_test::GrowthCase;
 using params_test::kFailed;
-using params_test::kParameter;
 using params_test::L;
 using params_test::P;
 using params_test::S;
 
 std::string Badly(const std::string &text) {
-    return L(1, kParameter +
-                    "Ignoring badly formed line in configuration file: " +
-                    text + "\n");
+    return L(1, params_test::BadParameter(text));
 }
 std::string Eof(const std::string &text) {
-    return L(1, kParameter + "Unexpected end-of-file at: " + text + "\n");
+    return L(1, params_test::ParameterEof(text));
 }
-const std::string kInvalid =
-    L(0, kParameter + "Invalid parameter name in config. file.\n") + kFailed;
+const std::string kInvalid = L(0, params_test::kInvalidName) + kFailed;
 
 TEST(Parameter, NamesAndValues) {
     const Case rows[] = {

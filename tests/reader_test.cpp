@@ -11,7 +11,6 @@ namespace {
 
 using namespace std::string_literals;
 using params_test::Case;
-using params_test::kParameter;
 using params_test::L;
 using params_test::P;
 using params_test::S;
@@ -19,9 +18,7 @@ using params_test::S;
 const std::string kBom = "\xEF\xBB\xBF";
 
 std::string Badly(const std::string &text) {
-    return L(1, kParameter +
-                    "Ignoring badly formed line in configuration file: " +
-                    text + "\n");
+    return L(1, params_test::BadParameter(text));
 }
 
 TEST(Reader, BytesComeBackUnsigned) {
@@ -36,10 +33,7 @@ TEST(Reader, BytesComeBackUnsigned) {
         {"byte 255 after a section header", "[s]\n\xff = 1\n",
          S("s") + P("\xff", "1"), 1},
         {"byte 255 ending a name at the end of the input", "[s\xff",
-         L(0, "params:Section() - Unexpected EOF in the configuration file: "
-              "s\xff\n") +
-             params_test::kFailed,
-         0},
+         L(0, params_test::SectionEof("s\xff")) + params_test::kFailed, 0},
     };
     params_test::RunCases(rows);
 }
@@ -53,7 +47,7 @@ TEST(Reader, Skippers) {
         {"the rest of a header's line ends at a NUL, reading goes on",
          "[s] a\0b = 1\n"s, S("s") + P("b", "1"), 1},
         {"past the end of the input", "[s]\nx",
-         S("s") + L(1, kParameter + "Unexpected end-of-file at: x\n"), 1},
+         S("s") + L(1, params_test::ParameterEof("x")), 1},
     };
     params_test::RunCases(rows);
 }
@@ -72,7 +66,7 @@ TEST(Reader, ByteOrderMark) {
          P("x", "1") + Badly(kBom + "[s]"), 1},
         {"an incomplete mark stays", "\xEF\xBB[s]\n", Badly("\xEF\xBB[s]"), 1},
         {"an incomplete mark at the end of the file", "\xEF\xBB",
-         L(1, kParameter + "Unexpected end-of-file at: \xEF\xBB\n"), 1},
+         L(1, params_test::ParameterEof("\xEF\xBB")), 1},
         {"the mark inside a value stays", "x = " + kBom + "\n", P("x", kBom),
          1},
     };

@@ -16,24 +16,16 @@ using namespace std::string_literals;
 using params_test::Case;
 using params_test::GrowthCase;
 using params_test::kFailed;
-using params_test::kSection;
 using params_test::L;
 using params_test::P;
 using params_test::S;
 
-std::string Empty() {
-    return L(0, kSection + "Empty section name in configuration file.\n") +
-           kFailed;
-}
+std::string Empty() { return L(0, params_test::kEmptySection) + kFailed; }
 std::string Badly(const std::string &name) {
-    return L(0, kSection + "Badly formed line in configuration file: " + name +
-                    "\n") +
-           kFailed;
+    return L(0, params_test::BadSection(name)) + kFailed;
 }
 std::string Eof(const std::string &name) {
-    return L(0, kSection + "Unexpected EOF in the configuration file: " + name +
-                    "\n") +
-           kFailed;
+    return L(0, params_test::SectionEof(name)) + kFailed;
 }
 
 TEST(Section, Names) {

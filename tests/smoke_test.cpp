@@ -10,7 +10,7 @@
 
 namespace {
 
-using params_test::kParameter;
+using params_test::BadParameter;
 using params_test::L;
 using params_test::P;
 using params_test::S;
@@ -51,21 +51,17 @@ TEST(Smoke, Fixtures) {
         // A byte-order mark and CRLF line ends, as some editors save: the
         // first header is kept, values lose their CRs, and the empty CRLF
         // line is a line holding only a carriage return.
-        {"windows-editor.conf",
-         S("global") + P("workgroup", "OFFICE") +
-             L(1,
-               kParameter +
-                   "Ignoring badly formed line in configuration file: \r\n") +
-             S("printers") + P("comment", "All     printers") +
-             P("path", "C:\\spool")},
+        {"windows-editor.conf", S("global") + P("workgroup", "OFFICE") +
+                                    L(1, BadParameter("\r")) + S("printers") +
+                                    P("comment", "All     printers") +
+                                    P("path", "C:\\spool")},
         {"server.conf",
          S("global") + P("workgroup", "EXAMPLE") +
              P("server string", "File server %v") +
              P("hosts allow",
                "192.168.1. " + std::string(17, ' ') + "10.0.0.") +
-             L(1, kParameter + "Ignoring badly formed line in configuration "
-                               "file: load printers\n") +
-             S("homes") + P("browseable", "no") + P("valid users", "%S") +
+             L(1, BadParameter("load printers")) + S("homes") +
+             P("browseable", "no") + P("valid users", "%S") +
              S("public share") + P("path", "/srv/public ; not a comment") +
              P("read only", "yes")},
     };

@@ -18,6 +18,7 @@
 #include "host/debug.h"
 #include "params/params.h"
 #include "params/params.hpp"
+#include "support/messages.h"
 #include "support/recorder.h"
 
 namespace {
@@ -69,9 +70,7 @@ void WriteFiles(int t) {
 }
 
 std::string Ignored(const std::string &line) {
-    return "L 1 " + Escape("params:Parameter() - Ignoring badly formed line in "
-                           "configuration file: " +
-                           line + "\n");
+    return "L 1 " + Escape(params_test::BadParameter(line));
 }
 
 // What one parse of thread t's file must give, logs included.
@@ -279,8 +278,8 @@ TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
     // and each thread's messages come in its file's order.
     ASSERT_EQ(lines.size(), static_cast<size_t>(2 * kThreads * kLines));
     std::vector<int> next(kThreads, 0);
-    const std::string text_prefix = "params:Parameter() - Ignoring badly "
-                                    "formed line in configuration file: bad ";
+    std::string text_prefix = params_test::BadParameter("bad ");
+    text_prefix.pop_back(); // the newline: the numbers follow
     for (size_t i = 0; i < lines.size(); i += 2) {
         ASSERT_EQ(lines[i].rfind("[1] params:Parameter(", 0), 0u) << lines[i];
         ASSERT_EQ(lines[i + 1].rfind(text_prefix, 0), 0u) << lines[i + 1];
