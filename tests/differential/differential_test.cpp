@@ -5,10 +5,12 @@
 // and every continuation test walks the line from its start. On generated
 // inputs rich in the bytes that matter (blanks, newlines, CR, NUL, "=", "[",
 // "]", comment marks, backslashes, multibyte lead bytes, lines around the
-// buffer's 1024-byte steps), in single-byte and multibyte code pages, with
-// includes and with allocations failing, both must give the same trace (every
-// callback and message, where it was raised, and the result), the same
-// allocating calls in the same order, and free every block.
+// buffer's 1024-byte steps), with a few bytes of any value mixed in (so that
+// a fast path that treats one more byte as special differs), in single-byte
+// and multibyte code pages, with includes and with allocations failing, both
+// must give the same trace (every callback and message, where it was raised,
+// and the result), the same allocating calls in the same order, and free
+// every block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -52,6 +54,15 @@ bool Same(const Files &files, long fail_call = 0, bool fail_reallocs = false) {
 
 using params_test::Rng;
 
+// One byte in 25 is drawn from all 256 values, the rest from `weighted`:
+// inputs made only of the bytes a generator means could never show a fast
+// path that gives one more byte a meaning.
+char Pick(Rng &rng, const char *weighted, size_t n) {
+    if (rng.Below(25) == 0)
+        return static_cast<char>(rng.Below(256));
+    return weighted[rng.Below(n)];
+}
+
 // Bytes weighted towards those the format gives a meaning to, and towards
 // lead and trail bytes of the two-byte code pages.
 const char kAlphabet[] = "aaaaabbbbcxyz019 \t \t   \n\n\n\r\0"
@@ -61,7 +72,7 @@ std::string RandomBytes(Rng &rng, size_t max_len) {
     std::string s;
     const size_t n = rng.Below(max_len + 1);
     for (size_t i = 0; i < n; ++i)
-        s += kAlphabet[rng.Below(sizeof kAlphabet - 1)];
+        s += Pick(rng, kAlphabet, sizeof kAlphabet - 1);
     return s;
 }
 
@@ -78,7 +89,7 @@ std::string Text(Rng &rng, size_t len) {
         else if (pick == 2)
             s += rng.Chance(50) ? "\x81\x5c" : "\x93\x61";
         else
-            s += plain[rng.Below(sizeof plain - 1)];
+            s += Pick(rng, plain, sizeof plain - 1);
     }
     return s;
 }
