@@ -30,7 +30,9 @@ install(DIRECTORY
         "${PROJECT_SOURCE_DIR}/src/host"
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${params_include_subdir}"
     COMPONENT params_Development
-    FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
+    FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp"
+    # The parser's own: its fast paths and what it tells the host layer.
+    PATTERN "fast_paths.h" EXCLUDE PATTERN "internal.h" EXCLUDE)
 
 # One config file serves the install tree and the build tree: it only
 # includes the targets file that sits beside it.

@@ -29,10 +29,23 @@
 #endif
 #endif
 
-#ifdef ALLOC_TEST_ASAN
+#if defined(__SANITIZE_THREAD__)
+#define ALLOC_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ALLOC_TEST_TSAN 1
+#endif
+#endif
+
 // A request no process can have must come back as null, as it does without
-// the sanitizer, rather than end the run.
+// the sanitizers, rather than end the run.
+#ifdef ALLOC_TEST_ASAN
 extern "C" const char *__asan_default_options() {
+    return "allocator_may_return_null=1";
+}
+#endif
+#ifdef ALLOC_TEST_TSAN
+extern "C" const char *__tsan_default_options() {
     return "allocator_may_return_null=1";
 }
 #endif

@@ -9,6 +9,9 @@
  * forked child inherits nothing of ours.
  */
 #include "host/alloc.h"
+#include "host/internal.h"
+
+#include <atomic>
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +39,9 @@ namespace {
  * constructor has run. */
 params_allocator installed_copy;
 const params_allocator *installed = nullptr;
+
+/* Outermost parses running now, on every thread. */
+std::atomic<int> parses_running{0};
 
 const params_allocator &Active() {
     return installed != nullptr ? *installed : params_system_allocator;
@@ -93,13 +99,20 @@ extern "C" const params_allocator params_system_allocator = {
 
 extern "C" void params_release_memory(void) {}
 
-extern "C" void params_set_allocator(const params_allocator *alloc) {
+extern "C" void params_parse_started(void) { parses_running.fetch_add(1); }
+
+extern "C" void params_parse_finished(void) { parses_running.fetch_sub(1); }
+
+extern "C" int params_set_allocator(const params_allocator *alloc) {
+    if (parses_running.load() != 0)
+        return 0;
     if (alloc == nullptr) {
         installed = nullptr;
-        return;
+        return 1;
     }
     installed_copy = *alloc;
     installed = &installed_copy;
+    return 1;
 }
 
 extern "C" void *params_malloc(size_t size) {

@@ -31,10 +31,12 @@ typedef struct params_allocator {
     void *user;
 } params_allocator;
 
-/* Installs `alloc` (copied); null restores the system allocator. Set it
- * before parsing starts, and only while no block it did not allocate is
- * still live. */
-PARAMS_API void params_set_allocator(const params_allocator *alloc);
+/* Installs `alloc` (copied); null restores the system allocator. Returns 1
+ * when done; 0, changing nothing, while a parse runs on any thread (a block
+ * that one allocator took must not go back to another). Set it before
+ * parsing starts, and only while no block it did not allocate is still
+ * live. */
+PARAMS_API int params_set_allocator(const params_allocator *alloc);
 
 /* The system allocator, for an allocator that wraps it. */
 PARAMS_API extern const params_allocator params_system_allocator;

@@ -1,5 +1,6 @@
 #include "host/loadfile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,13 @@ namespace {
 
 params_file_loader loader = nullptr;
 void *loader_user = nullptr;
+std::atomic<size_t> max_file_size{0};
+
+/* Whether a file of n bytes passes the maximum size. */
+bool TooLarge(size_t n) {
+    const size_t max = max_file_size.load(std::memory_order_relaxed);
+    return max != 0 && n > max;
+}
 
 /* A growable block from the params allocator. It never uses Realloc, so
  * that the line buffer's growth steps are the only calls that Realloc sees. */
@@ -41,6 +49,10 @@ bool Reserve(Block *b, size_t capacity) {
 bool Append(Block *b, const char *bytes, size_t n) {
     if (n > SIZE_MAX - 1 - b->length) {
         errno = ENOMEM;
+        return false;
+    }
+    if (TooLarge(b->length + n)) {
+        errno = EFBIG;
         return false;
     }
     if (b->length + n + 1 > b->capacity) {
@@ -107,7 +119,8 @@ bool PrepareBlock(int fd, Block *b) {
     }
     size_t capacity = 4096;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (static_cast<uintmax_t>(st.st_size) >= SIZE_MAX) {
+        if (static_cast<uintmax_t>(st.st_size) >= SIZE_MAX ||
+            TooLarge(static_cast<size_t>(st.st_size))) {
             errno = EFBIG;
             return false;
         }
@@ -141,6 +154,14 @@ extern "C" char *file_load(const char *fname, size_t *size) {
     if (loader != nullptr)
         return loader(loader_user, fname, size);
     return params_load_file_from_disk(fname, size);
+}
+
+extern "C" void params_set_max_file_size(size_t max_bytes) {
+    max_file_size.store(max_bytes, std::memory_order_relaxed);
+}
+
+extern "C" size_t params_max_file_size(void) {
+    return max_file_size.load(std::memory_order_relaxed);
 }
 
 extern "C" void params_set_file_loader(params_file_loader new_loader,

@@ -4,7 +4,8 @@
  * file_load() reads a file into one block: regular files, and inputs that
  * cannot be sized in advance such as a pipe or /dev/stdin. Interrupted reads
  * are retried. On failure it returns null with errno telling why (a directory
- * fails with EISDIR rather than loading as empty). The block comes from
+ * fails with EISDIR rather than loading as empty, a file past the maximum
+ * size below with EFBIG). The block comes from
  * params_malloc() and is released with params_free(); it holds *size bytes
  * followed by one NUL byte that is not counted.
  *
@@ -29,6 +30,14 @@ PARAMS_API char *file_load(const char *fname, size_t *size);
 
 /* The built-in loader, for a custom loader that wants to fall back on it. */
 PARAMS_API char *params_load_file_from_disk(const char *fname, size_t *size);
+
+/* The most bytes the built-in loader reads from one file; 0, the default,
+ * for no limit. A larger file (or a device or pipe that goes on giving, such
+ * as /dev/zero) fails with EFBIG once the limit is passed, so that a parse
+ * reports "File too large" instead of reading until memory runs out. Set it
+ * before parsing starts. */
+PARAMS_API void params_set_max_file_size(size_t max_bytes);
+PARAMS_API size_t params_max_file_size(void);
 
 /* Installs `loader` (null restores the built-in one). */
 PARAMS_API void params_set_file_loader(params_file_loader loader, void *user);

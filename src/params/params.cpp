@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "host/internal.h"
 #include "params/fast_paths.h"
 
 namespace {
@@ -486,12 +487,42 @@ int Parse(ConfFile *InFile, SectionCallback sfunc, ParameterCallback pfunc) {
     return 1;
 }
 
+/* ======================================================================
+ * Where the last parse stopped, for tools that tell their users
+ * ====================================================================== */
+
+thread_local params_stop last_stop = {0, 0, 0, 0};
+
+/* A parse that ended with success before the end of its input met a NUL
+ * byte where a line starts, or in a comment: the bytes after it were not
+ * read, which a reader of the file cannot see. */
+void RecordStop(const ConfFile *f, int result) {
+    const unsigned char *end = f->data + f->length;
+    last_stop.length = f->length;
+    last_stop.at_nul = result != 0 && f->cursor < end ? 1 : 0;
+    last_stop.offset = last_stop.at_nul != 0
+                           ? static_cast<size_t>(f->cursor - 1 - f->data)
+                           : f->length;
+    last_stop.line = 1;
+    if (last_stop.at_nul != 0)
+        for (const unsigned char *p = f->data; p < f->cursor - 1; ++p)
+            last_stop.line += *p == '\n' ? 1 : 0;
+}
+
 } // namespace
+
+extern "C" int params_last_stop(params_stop *stop) {
+    if (last_stop.length == 0 && last_stop.line == 0)
+        return 0;
+    *stop = last_stop;
+    return 1;
+}
 
 extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
                           ParameterCallback pfunc) {
     static const char func[] = "params:pm_process() -";
 
+    last_stop = params_stop{0, 0, 0, 0};
     ConfFile *InFile = OpenConfFile(FileName);
     if (InFile == nullptr)
         return 0;
@@ -512,12 +543,15 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
             myfile_close(InFile);
             return 0;
         }
+        params_parse_started();
         result = Parse(InFile, sfunc, pfunc);
         params_free(bufr);
         bufr = nullptr;
         bSize = 0;
+        params_parse_finished();
     }
 
+    RecordStop(InFile, result);
     myfile_close(InFile);
 
     if (!result) {

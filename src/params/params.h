@@ -18,6 +18,8 @@
 #ifndef PARAMS_PARAMS_H
 #define PARAMS_PARAMS_H
 
+#include <stddef.h>
+
 #include "params/export.h"
 
 #ifdef __cplusplus
@@ -65,6 +67,24 @@ typedef int (*ParameterCallback)(char *name, char *value);
  */
 PARAMS_API int pm_process(const char *fname, SectionCallback sfunc,
                           ParameterCallback pfunc);
+
+/*
+ * Where the last pm_process() call that returned on this thread stopped.
+ * A NUL byte where a line starts (or inside a comment) ends a parse with
+ * success, as the end of the file would: the lines after it are never
+ * read, though a person reading the file sees them. A tool can warn of it.
+ */
+typedef struct params_stop {
+    int at_nul;    /* 1 when a NUL byte ended the parse before the end */
+    size_t offset; /* that NUL byte's offset in the file; else its length */
+    size_t line;   /* the line the NUL byte is on, counted from 1 */
+    size_t length; /* the file's length in bytes */
+} params_stop;
+
+/* Fills *stop for the last call on this thread (a nested call counts when
+ * it returns, so ask right after the call of interest). Returns 0, leaving
+ * *stop alone, when that call could not open its file. */
+PARAMS_API int params_last_stop(params_stop *stop);
 
 #ifdef __cplusplus
 }
