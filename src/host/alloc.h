@@ -52,7 +52,8 @@ PARAMS_API void params_free(void *block);
 
 /* The resizing allocator used to grow the line buffer. On failure it
  * returns null and leaves `block` as it was. */
-PARAMS_API void *Realloc(void *block, size_t size);
+PARAMS_API void *Realloc(void *block, size_t size)
+    PARAMS_LINK_NAME(params_Realloc);
 
 #ifdef __cplusplus
 }

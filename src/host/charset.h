@@ -21,14 +21,17 @@ extern "C" {
 
 /* Converts a NUL-terminated string (in place when `overwrite` is nonzero, as
  * the default does trivially) and returns the converted string. */
-PARAMS_API extern char *(*_unix_to_dos)(char *str, int overwrite);
+PARAMS_API extern char *(*_unix_to_dos)(char *str, int overwrite)
+    PARAMS_LINK_NAME(params_unix_to_dos);
 
 /* Nonzero exactly when the current code page has multibyte characters. */
-PARAMS_API extern int global_is_multibyte_codepage;
+PARAMS_API extern int global_is_multibyte_codepage
+    PARAMS_LINK_NAME(params_global_is_multibyte_codepage);
 
 /* For a byte (passed as a signed char widened to int), the number of bytes
  * of the character it begins when that is a multibyte one, else 0. */
-PARAMS_API extern int (*_skip_multibyte_char)(int c);
+PARAMS_API extern int (*_skip_multibyte_char)(int c)
+    PARAMS_LINK_NAME(params_skip_multibyte_char);
 
 /*
  * Selects the code page for the continuation test and sets the two variables

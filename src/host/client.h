@@ -10,7 +10,7 @@
 extern "C" {
 #endif
 
-PARAMS_API extern int in_client;
+PARAMS_API extern int in_client PARAMS_LINK_NAME(params_in_client);
 
 #ifdef __cplusplus
 }

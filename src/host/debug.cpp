@@ -2,8 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
 int DEBUGLEVEL_CLASS[PARAMS_DEBUG_CLASSES];
 
@@ -22,24 +22,6 @@ thread_local PendingMessage pending = {0, "", "", 0};
 params_log_sink sink = params_stderr_sink;
 void *sink_user = nullptr;
 
-/* Formats into a std::string, so that the log never draws on the params
- * allocator (which a test may have set to fail). */
-std::string FormatMessage(const char *format, va_list ap) {
-    char small[256];
-    va_list copy;
-    va_copy(copy, ap);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string text(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(&text[0], text.size(), format, ap);
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
-
 } // namespace
 
 extern "C" int dbghdr(int level, const char *file, const char *func, int line) {
@@ -49,18 +31,32 @@ extern "C" int dbghdr(int level, const char *file, const char *func, int line) {
 }
 
 extern "C" int dbgtext(const char *format, ...) {
+    /* Formatted with malloc rather than the params allocator, which a test
+     * may have set to fail: a message about running out of memory must
+     * still get out. Most fit the small buffer. */
+    char small[256];
+    char *text = small;
     va_list ap;
     va_start(ap, format);
-    std::string text;
-    try {
-        text = FormatMessage(format, ap);
-    } catch (...) { /* out of memory: nothing can be said */
-        va_end(ap);
-        return 0;
+    va_list copy;
+    va_copy(copy, ap);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0) {
+        small[0] = '\0';
+    } else if (static_cast<size_t>(n) >= sizeof small) {
+        text = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
+        if (text == nullptr) {
+            va_end(ap);
+            return 0; /* out of memory: nothing can be said */
+        }
+        std::vsnprintf(text, static_cast<size_t>(n) + 1, format, ap);
     }
     va_end(ap);
     sink(sink_user, pending.level, pending.file, pending.func, pending.line,
-         text.c_str());
+         text);
+    if (text != small)
+        std::free(text);
     return 1;
 }
 

@@ -41,14 +41,17 @@ extern "C" {
  * every message; the others are free for the host's own classes. Default 0:
  * only problems that stop a parse are shown.
  */
-PARAMS_API extern int DEBUGLEVEL_CLASS[PARAMS_DEBUG_CLASSES];
+PARAMS_API extern int DEBUGLEVEL_CLASS[PARAMS_DEBUG_CLASSES] PARAMS_LINK_NAME(
+    params_DEBUGLEVEL_CLASS);
 
 /* Starts a message; nonzero means it is to be written. */
-PARAMS_API int dbghdr(int level, const char *file, const char *func, int line);
+PARAMS_API int dbghdr(int level, const char *file, const char *func, int line)
+    PARAMS_LINK_NAME(params_dbghdr);
 
 /* Formats the text of the message that dbghdr() started and sends it to the
  * sink. Returns 1 when a message was written. */
-PARAMS_API int dbgtext(const char *format, ...) PARAMS_PRINTF(1, 2);
+PARAMS_API int dbgtext(const char *format, ...) PARAMS_LINK_NAME(params_dbgtext)
+    PARAMS_PRINTF(1, 2);
 
 /* Raise a message: PARAMS_DEBUG(1, ("%s x\n", prefix)). */
 #define PARAMS_DEBUG(level, body) PARAMS_DEBUG_AS(__func__, level, body)

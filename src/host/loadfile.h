@@ -26,7 +26,8 @@ extern "C" {
 typedef char *(*params_file_loader)(void *user, const char *fname,
                                     size_t *size);
 
-PARAMS_API char *file_load(const char *fname, size_t *size);
+PARAMS_API char *file_load(const char *fname, size_t *size)
+    PARAMS_LINK_NAME(params_file_load);
 
 /* The built-in loader, for a custom loader that wants to fall back on it. */
 PARAMS_API char *params_load_file_from_disk(const char *fname, size_t *size);

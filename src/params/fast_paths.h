@@ -26,6 +26,8 @@
 
 namespace params {
 namespace fast {
+/* Only params.cpp includes this; nothing here is to reach the linker. */
+namespace {
 
 /* ---- Which bytes end a run ------------------------------------------ */
 
@@ -382,6 +384,7 @@ inline int ResumeWalk(const char *line, int k, Walk *walk) {
     return ends_a_character ? -1 : WalkTo(line, 0, k, walk);
 }
 
+} // namespace
 } // namespace fast
 } // namespace params
 

@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# cmake -DNM=nm -DLIBRARY=path -P exported_symbols.cmake: fails unless every
+# global symbol that LIBRARY defines is pm_process or starts with params_,
+# so that no name of ours can clash with one of the host program's.
+execute_process(COMMAND "${NM}" -g --defined-only "${LIBRARY}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(seen 0)
+set(stray "")
+foreach(line IN LISTS lines)
+    # "ADDRESS TYPE NAME"; archive member headers ("file.o:") and blank
+    # lines carry no symbol.
+    if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
+        set(name "${CMAKE_MATCH_1}")
+        math(EXPR seen "${seen} + 1")
+        if(NOT name STREQUAL "pm_process" AND NOT name MATCHES "^params_")
+            list(APPEND stray "${name}")
+        endif()
+    endif()
+endforeach()
+if(seen EQUAL 0)
+    message(FATAL_ERROR "no symbols read from ${LIBRARY}:\n${listing}")
+endif()
+if(stray)
+    message(FATAL_ERROR "${LIBRARY} exports names without the params_ prefix: ${stray}")
+endif()
+message(STATUS "${LIBRARY}: ${seen} symbols, all pm_process or params_*")
