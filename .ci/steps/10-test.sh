@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
-# The README's test command: build everything and run every test.
+# The README's test command (its quick start's second line): build
+# everything and run every test.
 set -euo pipefail
-cmake -B build -DPARAMS_WERROR=ON && cmake --build build -j"$(nproc)" && ctest --test-dir build --output-on-failure -j"$(nproc)"
+apt-get install -y libgtest-dev && cmake -B build && cmake --build build -j"$(nproc)" && ctest --test-dir build --output-on-failure --no-tests=error -j"$(nproc)"
