@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
+# Parse time must grow linearly with the input: bench/scaling.sh times the
+# library on long runs of each troublesome shape at four doubling sizes and
+# fails when a family's time grows by more than 3 per doubling. It builds
+# the library through the package preset, in the package step's directory,
+# which that step then finds built.
+set -euo pipefail
+SCALING_BUILD=build/package bench/scaling.sh

@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: MIT
+//
+// The driver of bench/scaling.sh: times pm_process on one family of inputs
+// at four sizes, n, 2n, 4n and 8n bytes, and says whether the time grows
+// linearly with the size.
+//
+//   scaling --list                     the families, one "name codepage" a
+//                                      line
+//   scaling FAMILY BYTES RUNS LIMIT    one table row for FAMILY from
+//                                      n = BYTES; exit status 1 when the
+//                                      median of the three doubling ratios
+//                                      passes LIMIT
+//   scaling --write FAMILY BYTES FILE  writes FAMILY's input of BYTES bytes
+//                                      to FILE, to reproduce a finding with
+//                                      params-dump (--codepage as listed)
+//
+// Every family is a few pieces of text, each either written once or
+// repeated to fill its share of the size: a shape that makes one scanner
+// loop long, which is where a search that starts over from the line's or
+// the file's beginning turns the parse quadratic.
+//
+// The input is served from memory (params_set_file_loader), and the time is
+// taken around the whole pm_process call inside the process: at these
+// sizes, starting params-dump costs more than parsing and varies more from
+// run to run. The runs of the four sizes take turns, so that a change in
+// the machine's load touches them alike, and each size's figure is the
+// median of its runs. Log messages go to a sink that counts them.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "params/params.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// A piece of text: written once (share 0), or repeated to fill that share
+// of the bytes that the pieces written once leave.
+struct Piece {
+    std::string text;
+    double share;
+};
+
+struct Family {
+    std::string name;
+    int codepage;
+    std::vector<Piece> pieces;
+};
+
+std::vector<Family> SingleByteFamilies() {
+    const std::string nul = "\0"s;
+    return {
+        // Sections and what follows a header's "]".
+        {"sections", 0, {{"[section]\n", 1}}},
+        {"sections-params", 0, {{"[s]\nkey = value\n", 1}}},
+        {"header-nul", 0, {{"[a]" + nul, 1}}},
+        {"header-junk", 0, {{"[a] junk\n", 1}}},
+        {"header-junk-nul", 0, {{"[a] junk" + nul, 1}}},
+        {"header-long-junk", 0, {{"[a]", 0}, {"junk ", 1}}},
+        {"header-blanks", 0, {{"[a", 0}, {" \t", 1}, {"b]\n", 0}}},
+        // Backslash-newline continuation over many lines.
+        {"cont-value", 0, {{"x = ", 0}, {"abc \\\n", 1}, {"end\n", 0}}},
+        {"cont-value-bare", 0, {{"x = a \\\n", 0}, {"\\\n", 1}, {"end\n", 0}}},
+        {"cont-value-blank", 0, {{"x = a \\\n", 0}, {" \\\n", 1}, {"\n", 0}}},
+        {"cont-values-short", 0, {{"x = a \\\n b \\\n c\n", 1}}},
+        {"cont-name", 0, {{"ab \\\n", 1}, {"= v\n", 0}}},
+        {"cont-header", 0, {{"[", 0}, {"ab \\\n", 1}, {"]\n", 0}}},
+        // Comments.
+        {"comment-long", 0, {{"#", 0}, {"comment ", 1}, {"\n", 0}}},
+        {"comments", 0, {{"# comment\n", 1}}},
+        {"comments-short", 0, {{";\n", 1}}},
+        // Carriage returns.
+        {"cr-run", 0, {{"\r", 1}}},
+        {"cr-lines", 0, {{"\r\n", 1}}},
+        {"cr-value", 0, {{"x = a", 0}, {"\r", 1}, {"b\n", 0}}},
+        {"cr-name", 0, {{"a", 0}, {"\r", 1}, {"= v\n", 0}}},
+        {"crlf-lines", 0, {{"x = v\r\n", 1}}},
+        // NUL bytes: where one ends the parse, and where it does not.
+        {"nul-run", 0, {{nul, 1}}},
+        {"nul-after-lines", 0, {{"a = b\n", 0.5}, {nul, 0}, {"c = d\n", 0.5}}},
+        {"nul-names", 0, {{"x" + nul, 1}}},
+        {"nul-values", 0, {{"x = " + nul, 1}}},
+        {"nul-in-lines", 0, {{"x = a" + nul + "b\n", 1}}},
+        // Blanks, with and without newlines.
+        {"blank-run", 0, {{" \t", 1}}},
+        {"blank-lines", 0, {{" \t \n", 1}}},
+        {"blank-name", 0, {{"a", 0}, {" \t", 1}, {"b = v\n", 0}}},
+        {"blank-before-eq", 0, {{"x", 0}, {" ", 1}, {"= v\n", 0}}},
+        {"blank-value", 0, {{"x = a", 0}, {" \t", 1}, {"b\n", 0}}},
+        {"blank-value-end", 0, {{"x = a", 0}, {" \t", 1}, {"\n", 0}}},
+        // Backslash runs.
+        {"bs-blank-run", 0, {{"\\ ", 1}}},
+        {"bs-run", 0, {{"\\", 1}, {"\n", 0}}},
+        {"bs-lines", 0, {{"\\\\\\\\\\\\\\\\\n", 1}}},
+        {"bs-name", 0, {{"x", 0}, {"\\", 1}, {"= v\n", 0}}},
+        {"bs-name-empty-lines", 0, {{"x", 0}, {"\\ ", 0.5}, {"\n", 0.5}}},
+        {"bs-header-empty-lines",
+         0,
+         {{"[x", 0}, {"\\ ", 0.5}, {"\n", 0.5}, {"]\n", 0}}},
+        {"bs-value", 0, {{"x = ", 0}, {"\\", 1}, {"\n", 0}}},
+        {"bs-value-blanks", 0, {{"x = ", 0}, {"\\ ", 1}, {"\n", 0}}},
+        {"bs-value-empty-lines", 0, {{"x = a", 0}, {" \\", 0.5}, {"\n", 0.5}}},
+    };
+}
+
+// The same shapes with double-byte characters: `lead` begins one in the
+// code page, and so may the byte after it, which the character takes
+// whatever it is (a backslash, a blank or another lead byte).
+std::vector<Family> DoubleByteFamilies(int cp, const std::string &lead) {
+    const std::string p = "cp" + std::to_string(cp) + "-";
+    const std::string L = lead, LL = lead + lead;
+    return {
+        {p + "lead-value", cp, {{"x = ", 0}, {L, 1}, {"\n", 0}}},
+        // Two lead bytes make a character: the backslash stands alone and
+        // continues the value. With three the backslash is the second byte
+        // of a character, and every line is a line of its own.
+        {p + "lead2-bs-lines",
+         cp,
+         {{"x = ", 0}, {LL + "\\\n", 1}, {"end\n", 0}}},
+        {p + "lead3-bs-lines", cp, {{"x = ", 0}, {LL + L + "\\\n", 1}}},
+        {p + "lead-run-bs-lines",
+         cp,
+         {{"x = ", 0}, {LL, 0.5}, {"\\\n", 0.5}, {"end\n", 0}}},
+        {p + "lead-run-odd-bs-lines",
+         cp,
+         {{"x = " + L, 0}, {LL, 0.5}, {"\\\n", 0.5}, {"end\n", 0}}},
+        {p + "lead-run-bs-run",
+         cp,
+         {{"x = ", 0}, {L, 0.5}, {"\\", 0.5}, {"\n", 0}}},
+        {p + "lead-blank-cont",
+         cp,
+         {{"x = ", 0}, {L + " \\\n", 1}, {"end\n", 0}}},
+        {p + "trail-bs-cont",
+         cp,
+         {{"x = ", 0}, {L + "\\\\\n", 1}, {"end\n", 0}}},
+        {p + "mixed-cont",
+         cp,
+         {{"x = ", 0}, {"ab" + L + "\x40" + L + "\\ \\\n", 1}, {"end\n", 0}}},
+        {p + "cont-values-short",
+         cp,
+         {{"x = a" + L + "\x40 \\\n b" + L + "\\\\\n c\n", 1}}},
+        {p + "cont-name", cp, {{L + "\x40 \\\n", 1}, {"= v\n", 0}}},
+        {p + "cont-header", cp, {{"[", 0}, {L + "\x40 \\\n", 1}, {"]\n", 0}}},
+        {p + "bs-name-empty-lines",
+         cp,
+         {{"x" + L + "\x40", 0}, {"\\ ", 0.5}, {"\n", 0.5}, {"= v\n", 0}}},
+        {p + "bs-value-empty-lines",
+         cp,
+         {{"x = a" + L + "\x40", 0}, {" \\", 0.5}, {"\n", 0.5}}},
+    };
+}
+
+std::vector<Family> AllFamilies() {
+    std::vector<Family> all = SingleByteFamilies();
+    for (const Family &f : DoubleByteFamilies(932, "\x81"))
+        all.push_back(f);
+    for (const Family &f : DoubleByteFamilies(936, "\xB0"))
+        all.push_back(f);
+    return all;
+}
+
+std::string Generate(const Family &f, size_t bytes) {
+    size_t once = 0;
+    double shares = 0;
+    for (const Piece &p : f.pieces) {
+        if (p.share == 0)
+            once += p.text.size();
+        shares += p.share;
+    }
+    const size_t fill = bytes > once ? bytes - once : 0;
+    std::string out;
+    out.reserve(bytes);
+    for (const Piece &p : f.pieces) {
+        if (p.share == 0) {
+            out += p.text;
+            continue;
+        }
+        const size_t want =
+            static_cast<size_t>(static_cast<double>(fill) * p.share / shares);
+        for (size_t n = want / p.text.size(); n > 0; --n)
+            out += p.text;
+    }
+    return out;
+}
+
+// ---- The parse --------------------------------------------------------
+
+const std::string *served = nullptr;
+
+// Hands over a copy of the input, as the built-in loader would: a block
+// from the library's allocator with a NUL after the bytes.
+char *Serve(void *, const char *, size_t *size) {
+    char *block = static_cast<char *>(params_malloc(served->size() + 1));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy(block, served->data(), served->size());
+    block[served->size()] = '\0';
+    *size = served->size();
+    return block;
+}
+
+long calls = 0, messages = 0;
+int Section(char *) {
+    ++calls;
+    return 1;
+}
+int Parameter(char *, char *) {
+    ++calls;
+    return 1;
+}
+void Drop(void *, int, const char *, const char *, int, const char *) {
+    ++messages;
+}
+
+double TimeParse(const std::string &input) {
+    served = &input;
+    const auto start = std::chrono::steady_clock::now();
+    pm_process("scaling.conf", Section, Parameter);
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+const Family *Find(const std::vector<Family> &all, const char *name) {
+    for (const Family &f : all)
+        if (f.name == name)
+            return &f;
+    std::fprintf(stderr, "scaling: no family %s (see --list)\n", name);
+    return nullptr;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int Measure(const Family &f, size_t base, int runs, double limit) {
+    constexpr int kSizes = 4;
+    std::vector<std::string> inputs;
+    for (int s = 0; s < kSizes; ++s)
+        inputs.push_back(Generate(f, base << s));
+    params_set_codepage(f.codepage);
+    DEBUGLEVEL_CLASS[0] = 0;
+    params_set_log_sink(Drop, nullptr);
+    params_set_file_loader(Serve, nullptr);
+
+    std::vector<std::vector<double>> times(kSizes);
+    for (int s = 0; s < kSizes; ++s) // a parse of each before any is timed
+        TimeParse(inputs[s]);
+    long calls_at_largest = 0;
+    for (int r = 0; r < runs; ++r)
+        for (int s = 0; s < kSizes; ++s) {
+            calls = 0;
+            times[s].push_back(TimeParse(inputs[s]));
+            if (s == kSizes - 1)
+                calls_at_largest = calls;
+        }
+    std::vector<double> t, ratios;
+    for (int s = 0; s < kSizes; ++s)
+        t.push_back(Median(times[s]));
+    for (int s = 1; s < kSizes; ++s)
+        ratios.push_back(t[s] / t[s - 1]);
+    const double median = Median(ratios);
+    const bool linear = median <= limit;
+    std::printf("%-30s %5d %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f %5.2f  %5.2f"
+                "  %6.2f %9ld  %s\n",
+                f.name.c_str(), f.codepage, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3,
+                t[3] * 1e3, ratios[0], ratios[1], ratios[2], median,
+                t[3] * 1e9 / static_cast<double>(inputs[3].size()),
+                calls_at_largest, linear ? "ok" : "SUPER-LINEAR");
+    return linear ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<Family> all = AllFamilies();
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Family &f : all)
+            std::printf("%s %d\n", f.name.c_str(), f.codepage);
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--write") == 0) {
+        const Family *f = Find(all, argv[2]);
+        if (f == nullptr)
+            return 2;
+        const std::string bytes =
+            Generate(*f, std::strtoul(argv[3], nullptr, 0));
+        FILE *out = std::fopen(argv[4], "wb");
+        if (out == nullptr ||
+            std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+            std::fclose(out) != 0) {
+            std::perror(argv[4]);
+            return 2;
+        }
+        return 0;
+    }
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: scaling --list | FAMILY BYTES RUNS LIMIT"
+                             " | --write FAMILY BYTES FILE\n");
+        return 2;
+    }
+    const Family *f = Find(all, argv[1]);
+    const size_t base = std::strtoul(argv[2], nullptr, 0);
+    const int runs = std::atoi(argv[3]);
+    const double limit = std::atof(argv[4]);
+    if (f == nullptr || base == 0 || runs < 1 || limit <= 0)
+        return 2;
+    return Measure(*f, base, runs, limit);
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
+# Checks that parse time grows linearly with the input: every family of
+# inputs in bench/scaling.cpp (long runs of one shape each: sections,
+# headers followed by NUL or junk, continued values, names and headers,
+# comments, carriage returns, NUL bytes, blanks, backslashes, and lead bytes
+# in code pages 932 and 936) is parsed at n, 2n, 4n and 8n bytes, and the
+# check fails when the median of a family's three doubling ratios passes
+# the limit: a linear parse doubles its time (about 2), a quadratic one
+# quadruples it (about 4).
+#
+#   bench/scaling.sh                  every family (about 15 s, after the build)
+#   bench/scaling.sh cont-value ...   only the families named
+#
+#   SCALING_BUILD=DIR    build directory (build/scale), configured through
+#                        the package preset; only the library is built
+#   SCALING_BYTES=N      n, the smallest size (1048576)
+#   SCALING_RUNS=N       timed parses of each size (5); the median counts
+#   SCALING_LIMIT=X      the largest median ratio that passes (3)
+#   SCALING_TIMEOUT=S    a family that takes longer fails (30)
+#
+# A failing family is written out at n bytes for params-dump
+# (build/scale/scaling-FAMILY.conf); the table shows its code page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${SCALING_BUILD:-build/scale}
+bytes=${SCALING_BYTES:-1048576}
+runs=${SCALING_RUNS:-5}
+limit=${SCALING_LIMIT:-3}
+cap=${SCALING_TIMEOUT:-30}
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+cmake --preset package -B "$build" > "$log" 2>&1 || { cat "$log"; exit 1; }
+cmake --build "$build" --target params_params > "$log" 2>&1 ||
+    { cat "$log"; exit 1; }
+lib=$(find "$build/src" -maxdepth 1 -name 'libparams.*' \( -name '*.a' -o -name '*.so' \) | head -n 1)
+driver=$build/scaling
+"${CXX:-c++}" -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -Isrc \
+    bench/scaling.cpp "$lib" -Wl,-rpath,"$PWD/$build/src" -o "$driver"
+
+if [ $# -gt 0 ]; then
+    families=("$@")
+else
+    mapfile -t families < <("$driver" --list | cut -d' ' -f1)
+fi
+
+start=$(date +%s)
+printf '%-30s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
+    family cp 'n ms' '2n ms' '4n ms' '8n ms' 'x2' 'x4' 'x8' median \
+    'ns/B' calls verdict
+failed=()
+for family in "${families[@]}"; do
+    status=0
+    timeout "$cap" "$driver" "$family" "$bytes" "$runs" "$limit" || status=$?
+    case $status in
+    0) ;;
+    124)
+        printf '%-30s took over %s s: SUPER-LINEAR\n' "$family" "$cap"
+        failed+=("$family")
+        ;;
+    *) failed+=("$family") ;;
+    esac
+done
+echo "n = $bytes bytes, median of $runs runs per size, limit $limit;" \
+    "$(( $(date +%s) - start )) s"
+if [ ${#failed[@]} -gt 0 ]; then
+    for family in "${failed[@]}"; do
+        "$driver" --write "$family" "$bytes" "$build/scaling-$family.conf" &&
+            echo "input: $build/scaling-$family.conf" \
+                "($(grep "^$family " <("$driver" --list) | cut -d' ' -f2 |
+                    sed 's/^0$/single-byte/; s/^[1-9].*/--codepage=&/'))"
+    done
+    echo "FAILED: time grows faster than the input in: ${failed[*]}"
+    exit 1
+fi
+echo "PASSED: every family parses in time linear in its size"
