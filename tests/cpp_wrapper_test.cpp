@@ -1,5 +1,6 @@
-// The C++ wrapper: handlers of every callable kind, results, nesting from
-// inside a handler, and exceptions thrown by handlers.
+// The C++ wrapper: handlers of every callable kind (views or C strings),
+// paths in every string form, results, nesting from inside a handler, and
+// exceptions thrown by handlers.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -342,6 +343,265 @@ TEST_F(CppWrapper, ExceptionCaughtInsideTheOuterHandlerLetsItGoOn) {
             return true;
         }));
     EXPECT_EQ(events, (std::vector<std::string>{"caught 42", "after"}));
+}
+
+// The path as a literal, a char array, a pointer, a std::string (lvalue and
+// temporary) or a std::string_view: every form picks an overload without
+// ambiguity and names the same file. A view is copied up to its size, so
+// the bytes after it (no NUL there) are not part of the name.
+TEST_F(CppWrapper, TakesThePathInEveryStringForm) {
+    files.Add("a.conf", "[s]\np = 1\n");
+    int sections = 0;
+    const auto on_section = [&sections](std::string_view name) {
+        EXPECT_EQ(name, "s");
+        ++sections;
+    };
+    const auto on_parameter = [](std::string_view, std::string_view) {};
+
+    char array[] = "a.conf";
+    const char *pointer = array;
+    const std::string str = "a.conf";
+    const std::string longer = "a.conf.not-this-one";
+    const std::string_view prefix(longer.data(), 6);
+    EXPECT_TRUE(params::process("a.conf", on_section, on_parameter));
+    EXPECT_TRUE(params::process(array, on_section, on_parameter));
+    EXPECT_TRUE(params::process(pointer, on_section, on_parameter));
+    EXPECT_TRUE(params::process(str, on_section, on_parameter));
+    EXPECT_TRUE(
+        params::process(std::string("a.conf"), on_section, on_parameter));
+    EXPECT_TRUE(params::process(prefix, on_section, on_parameter));
+    EXPECT_TRUE(
+        params::process(std::string_view(str), on_section, on_parameter));
+    EXPECT_EQ(sections, 7);
+    EXPECT_EQ(files.loads(), 7);
+    EXPECT_EQ(rec.Trace(), "");
+
+    // Like any C file name, the path ends at its first NUL byte.
+    EXPECT_TRUE(params::process(std::string_view("a.conf\0ignored", 14),
+                                on_section, on_parameter));
+    EXPECT_EQ(sections, 8);
+
+    // A missing file is reported under the view's text alone.
+    const std::string text = "/nonexistent/params/view.conf,more";
+    const std::string_view missing(text.data(), text.find(','));
+    EXPECT_FALSE(params::process(missing, on_section, on_parameter));
+    EXPECT_EQ(rec.Trace(),
+              params_test::L(0, params_test::OpenFailure(missing, ENOENT)));
+    EXPECT_EQ(sections, 8);
+}
+
+// C-style handlers: plain functions and function pointers taking const
+// char *, with a bool or an int result.
+std::vector<std::string> g_c_events;
+bool CSection(const char *name) {
+    g_c_events.push_back(std::string("S ") + name);
+    return true;
+}
+int CParameter(const char *name, const char *value) {
+    g_c_events.push_back(std::string("P ") + name + "=" + value);
+    return std::string(name) != "stop";
+}
+
+TEST_F(CppWrapper, HandlersTakingCStrings) {
+    files.Add("a.conf", "[ one  two ]\n x = 1 \nz = a \\\nb\n");
+    files.Add("stop.conf", "[s]\nstop = 1\nnever = 2\n");
+    const std::vector<std::string> a_events = {"S one two", "P x=1", "P z=a b"};
+
+    g_c_events.clear();
+    EXPECT_TRUE(params::process("a.conf", CSection, CParameter));
+    EXPECT_EQ(g_c_events, a_events);
+
+    g_c_events.clear();
+    bool (*section_pointer)(const char *) = &CSection;
+    int (*parameter_pointer)(const char *, const char *) = &CParameter;
+    EXPECT_FALSE(
+        params::process("stop.conf", section_pointer, parameter_pointer));
+    EXPECT_EQ(g_c_events, (std::vector<std::string>{"S s", "P stop=1"}));
+    EXPECT_EQ(rec.Trace(), kFailed);
+
+    // Lambdas taking const char *, returning nothing; the strings are the
+    // parser's own, NUL-terminated at the end of the text.
+    std::vector<std::string> events;
+    EXPECT_TRUE(params::process(
+        "a.conf",
+        [&](const char *name) { events.push_back(std::string("S ") + name); },
+        [&](const char *name, const char *value) {
+            events.push_back(std::string("P ") + name + "=" + value);
+        }));
+    EXPECT_EQ(events, a_events);
+
+    // const std::string & parameters go through the C strings too, and so
+    // does a parameter handler whose arguments differ in type.
+    events.clear();
+    EXPECT_TRUE(params::process(
+        "a.conf",
+        [&](const std::string &name) {
+            events.push_back("S " + name);
+            return true;
+        },
+        [&](const char *name, std::string_view value) {
+            events.push_back(std::string("P ") + name + "=" +
+                             std::string(value) + "/" +
+                             std::to_string(value.size()));
+            return true;
+        }));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"S one two", "P x=1/1", "P z=a b/3"}));
+}
+
+// A handler that could take either form gets views; one that takes views
+// only by rvalue reference gets them too.
+struct EitherForm {
+    std::vector<std::string> *events;
+    void operator()(std::string_view name) const {
+        events->push_back("view " + std::string(name));
+    }
+    void operator()(const char *name) const {
+        events->push_back(std::string("pointer ") + name);
+    }
+    bool operator()(std::string_view name, std::string_view) const {
+        events->push_back("view " + std::string(name));
+        return true;
+    }
+    bool operator()(const char *name, const char *) const {
+        events->push_back(std::string("pointer ") + name);
+        return true;
+    }
+};
+
+TEST_F(CppWrapper, ViewsArePreferredOverCStrings) {
+    files.Add("a.conf", "[s]\np = 1\n");
+    std::vector<std::string> events;
+    const EitherForm either{&events};
+    EXPECT_TRUE(params::process("a.conf", either, either));
+    EXPECT_EQ(events, (std::vector<std::string>{"view s", "view p"}));
+
+    events.clear();
+    EXPECT_TRUE(params::process(
+        "a.conf",
+        [&](std::string_view &&name) {
+            events.push_back(std::string(name) + ":" +
+                             std::to_string(name.size()));
+        },
+        [&](std::string_view &&name, std::string_view &&value) {
+            events.push_back(std::string(name) + "=" + std::string(value));
+        }));
+    EXPECT_EQ(events, (std::vector<std::string>{"s:1", "p=1"}));
+}
+
+// An include from a const char * handler: the name is copied before the
+// nested parse reuses the buffer, and the two forms mix across levels.
+TEST_F(CppWrapper, NestedParseWithCStringHandlers) {
+    files.Add("outer.conf", "[main]\ninclude = mid.conf\nafter = 2\n");
+    files.Add("mid.conf", "[mid]\ninclude = inner.conf\nm = 3\n");
+    files.Add("inner.conf", "[inner]\nlong = " + std::string(3000, 'x') + "\n");
+
+    std::vector<std::string> events;
+    // Views at the middle level, C strings outside and inside it.
+    std::function<bool(const char *)> parse_inner = [&](const char *path) {
+        return params::process(
+            path,
+            [&](const char *name) {
+                events.push_back(std::string("2 S ") + name);
+            },
+            [&](const char *name, const char *value) {
+                events.push_back(std::string("2 P ") + name + " " +
+                                 std::to_string(std::string(value).size()));
+            });
+    };
+    const auto parse_mid = [&](std::string_view path) {
+        return params::process(
+            path,
+            [&](std::string_view name) {
+                events.push_back("1 S " + std::string(name));
+            },
+            [&](std::string_view name, std::string_view value) {
+                const std::string kept(name);
+                if (name == "include")
+                    events.push_back("1 included " + kept + " " +
+                                     (parse_inner(std::string(value).c_str())
+                                          ? "ok"
+                                          : "failed"));
+                else
+                    events.push_back("1 P " + kept + " " + std::string(value));
+            });
+    };
+    EXPECT_TRUE(params::process(
+        "outer.conf",
+        [&](const char *name) {
+            events.push_back(std::string("0 S ") + name);
+            return true;
+        },
+        [&](const char *name, const char *value) {
+            const std::string kept(name);
+            if (kept == "include") {
+                const bool ok = parse_mid(value);
+                events.push_back("0 included " + kept + " " +
+                                 (ok ? "ok" : "failed"));
+                return ok;
+            }
+            events.push_back("0 P " + kept + " " + value);
+            return true;
+        }));
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "0 S main", "1 S mid", "2 S inner", "2 P long 3000",
+                          "1 included include ok", "1 P m 3",
+                          "0 included include ok", "0 P after 2"}));
+    EXPECT_EQ(rec.Trace(), "");
+}
+
+bool ThrowingParameter(const char *name, const char *) {
+    if (std::string(name) == "bad")
+        throw std::invalid_argument(name);
+    return true;
+}
+
+TEST_F(CppWrapper, ExceptionFromACStringHandlerIsRethrown) {
+    files.Add("a.conf", "[s]\nok = 1\nbad = 2\nnever = 3\n");
+    files.Add("outer.conf", "[o]\ninclude = a.conf\nafter = 1\n");
+
+    // A plain function, held through a pointer.
+    try {
+        params::process("a.conf", CSection, ThrowingParameter);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument &e) {
+        EXPECT_STREQ(e.what(), "bad");
+    }
+    EXPECT_EQ(rec.Trace(), kFailed);
+
+    // From a nested parse under a const char * handler: both levels stop.
+    rec.Clear();
+    std::vector<std::string> events;
+    EXPECT_THROW(params::process(
+                     "outer.conf",
+                     [&](const char *name) {
+                         events.push_back(std::string("S ") + name);
+                     },
+                     [&](const char *name, const char *value) {
+                         events.push_back(std::string("P ") + name);
+                         return params::process(
+                             value,
+                             [&](const char *section) {
+                                 events.push_back(std::string("inner S ") +
+                                                  section);
+                             },
+                             [&](const char *n, const char *) {
+                                 events.push_back(std::string("inner P ") + n);
+                                 if (std::string(n) == "bad")
+                                     throw std::length_error("inner");
+                             });
+                     }),
+                 std::length_error);
+    EXPECT_EQ(events, (std::vector<std::string>{"S o", "P include", "inner S s",
+                                                "inner P ok", "inner P bad"}));
+    EXPECT_EQ(rec.Trace(), kFailed + kFailed);
+
+    // Nothing of the failed parses is left over on this thread.
+    rec.Clear();
+    TracingParse parse{rec};
+    EXPECT_TRUE(parse("a.conf"));
+    EXPECT_EQ(rec.Trace(), "S \"s\"\nP \"ok\" \"1\"\nP \"bad\" \"2\"\n"
+                           "P \"never\" \"3\"\nR true\n");
 }
 
 } // namespace
