@@ -34,6 +34,10 @@ install(DIRECTORY
     # The parser's own: its fast paths and what it tells the host layer.
     PATTERN "fast_paths.h" EXCLUDE PATTERN "internal.h" EXCLUDE)
 
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
+    DESTINATION "${CMAKE_INSTALL_DOCDIR}"
+    COMPONENT params_Development)
+
 # One config file serves the install tree and the build tree: it only
 # includes the targets file that sits beside it.
 configure_package_config_file(
