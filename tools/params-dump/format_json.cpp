@@ -1,5 +1,4 @@
-// --format=json: one document for the whole run, written when the last file
-// is done:
+// --format=json: one document for the whole run:
 //
 //   {"files": [{"path": "a.conf", "ok": true,
 //               "sections": [{"name": null, "parameters": [...]},
@@ -10,7 +9,18 @@
 // Sections stay in file order and are never merged; parameters before the
 // first section go into a leading section whose name is null. Bytes that
 // are not UTF-8 are written as U+FFFD.
+//
+// The document is written as nlohmann's dump(2) would write it, but piece
+// by piece, so that memory does not grow with the input: each file as it
+// ends. A file's "ok" comes before its sections and is known only at its
+// end, so its sections and messages are held as text until then, in memory
+// while they are small and in a temporary file after that.
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -20,56 +30,184 @@ namespace params_dump {
 
 namespace {
 
-// Keys stay in the order written: path, ok, sections, messages.
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
+// A JSON string, as dump() writes one.
+std::string Quote(std::string_view bytes) {
+    return json(std::string(bytes))
+        .dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// An object as dump(2) writes it at `indent` columns, from its members'
+// JSON texts.
+std::string
+Object(size_t indent,
+       std::initializer_list<std::pair<const char *, std::string>> members) {
+    const std::string pad(indent, ' ');
+    std::string text = pad + "{";
+    const char *separator = "\n";
+    for (const auto &[key, value] : members) {
+        text += separator + pad + "  \"" + key + "\": " + value;
+        separator = ",\n";
+    }
+    return text + "\n" + pad + "}";
+}
+
+// Text kept for later, in memory up to kInMemory bytes, then in a
+// temporary file (or still in memory when none can be made).
+class Spool {
+  public:
+    Spool() = default;
+    Spool(const Spool &) = delete;
+    Spool &operator=(const Spool &) = delete;
+    ~Spool() { Drop(); }
+
+    bool Empty() const { return empty_; }
+
+    void Write(std::string_view text) {
+        empty_ = false;
+        if (file_ == nullptr && buffer_.size() + text.size() > kInMemory) {
+            file_ = std::tmpfile();
+            if (file_ != nullptr) {
+                Put(buffer_);
+                std::string().swap(buffer_);
+            }
+        }
+        if (file_ != nullptr)
+            Put(text);
+        else
+            buffer_ += text;
+    }
+
+    // Writes all that was kept to `out`, and empties the spool.
+    void MoveTo(std::FILE *out) {
+        if (file_ != nullptr) {
+            if (std::fflush(file_) != 0 || std::ferror(file_) != 0)
+                Failed();
+            std::rewind(file_);
+            char chunk[65536];
+            size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
+                std::fwrite(chunk, 1, got, out);
+            if (std::ferror(file_) != 0)
+                Failed();
+        } else {
+            std::fwrite(buffer_.data(), 1, buffer_.size(), out);
+        }
+        Drop();
+    }
+
+  private:
+    static constexpr size_t kInMemory = size_t(1) << 20;
+
+    void Put(std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), file_);
+    }
+
+    [[noreturn]] static void Failed() {
+        throw std::runtime_error(std::string("temporary file: ") +
+                                 std::strerror(errno));
+    }
+
+    void Drop() {
+        if (file_ != nullptr)
+            std::fclose(file_);
+        file_ = nullptr;
+        std::string().swap(buffer_);
+        empty_ = true;
+    }
+
+    std::string buffer_;
+    std::FILE *file_ = nullptr;
+    bool empty_ = true;
+};
+
+// The indents of dump(2): files at 4 columns, their keys at 6, sections
+// and messages at 8, their keys at 10, parameters at 12, their keys at 14.
 class JsonOutput : public Output {
   public:
     explicit JsonOutput(std::FILE *out) : out_(out) {}
 
     void BeginFile(std::string_view path) override {
-        file_ = json::object();
-        file_["path"] = std::string(path);
-        file_["ok"] = false;
-        file_["sections"] = json::array();
-        file_["messages"] = json::array();
+        path_ = Quote(path);
+        section_open_ = false;
     }
 
-    void Section(std::string_view name) override {
-        file_["sections"].push_back(
-            {{"name", std::string(name)}, {"parameters", json::array()}});
-    }
+    void Section(std::string_view name) override { OpenSection(Quote(name)); }
 
     void Parameter(std::string_view name, std::string_view value) override {
-        json &sections = file_["sections"];
-        if (sections.empty())
-            sections.push_back(
-                {{"name", nullptr}, {"parameters", json::array()}});
-        sections.back()["parameters"].push_back(
-            {{"name", std::string(name)}, {"value", std::string(value)}});
+        if (!section_open_)
+            OpenSection("null");
+        sections_.Write(parameters_++ == 0 ? "[\n" : ",\n");
+        sections_.Write(
+            Object(12, {{"name", Quote(name)}, {"value", Quote(value)}}));
     }
 
     void Message(int level, std::string_view text) override {
-        file_["messages"].push_back(
-            {{"level", level}, {"text", std::string(text)}});
+        if (!messages_.Empty())
+            messages_.Write(",\n");
+        messages_.Write(Object(
+            8, {{"level", std::to_string(level)}, {"text", Quote(text)}}));
     }
 
     void EndFile(bool ok) override {
-        file_["ok"] = ok;
-        files_.push_back(std::move(file_));
+        CloseSection();
+        Write(files_++ == 0 ? "{\n  \"files\": [\n" : ",\n");
+        Write("    {\n      \"path\": " + path_ + ",\n      \"ok\": " +
+              (ok ? "true" : "false") + ",\n      \"sections\": ");
+        WriteList(sections_);
+        Write(",\n      \"messages\": ");
+        WriteList(messages_);
+        Write("\n    }");
     }
 
     void Finish() override {
-        const json document = {{"files", std::move(files_)}};
-        const std::string text =
-            document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-        std::fwrite(text.data(), 1, text.size(), out_);
+        Write(files_ == 0 ? "{\n  \"files\": []\n}\n" : "\n  ]\n}\n");
     }
 
   private:
+    void Write(std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), out_);
+    }
+
+    // A list of a file's: "[]", or its entries between brackets.
+    void WriteList(Spool &entries) {
+        if (entries.Empty()) {
+            Write("[]");
+            return;
+        }
+        Write("[\n");
+        entries.MoveTo(out_);
+        Write("\n      ]");
+    }
+
+    void OpenSection(const std::string &quoted_name) {
+        CloseSection();
+        sections_.Write((sections_.Empty() ? "" : ",\n") +
+                        std::string("        {\n"
+                                    "          \"name\": ") +
+                        quoted_name +
+                        ",\n"
+                        "          \"parameters\": ");
+        section_open_ = true;
+        parameters_ = 0;
+    }
+
+    void CloseSection() {
+        if (!section_open_)
+            return;
+        sections_.Write(parameters_ == 0 ? "[]\n        }"
+                                         : "\n          ]\n        }");
+        section_open_ = false;
+    }
+
     std::FILE *out_;
-    json file_;
-    json files_ = json::array();
+    int files_ = 0;
+    std::string path_; // quoted
+    Spool sections_;
+    Spool messages_;
+    bool section_open_ = false;
+    size_t parameters_ = 0; // in the open section
 };
 
 } // namespace

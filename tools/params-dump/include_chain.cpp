@@ -1,7 +1,5 @@
 #include "include_chain.h"
 
-#include <sys/stat.h>
-
 namespace params_dump {
 
 std::string ResolveInclude(std::string_view including, std::string_view value) {
@@ -14,20 +12,18 @@ std::string ResolveInclude(std::string_view including, std::string_view value) {
     return path;
 }
 
-void IncludeChain::Push(std::string shown, const std::string &opened) {
-    struct stat st;
-    const bool known = ::stat(opened.c_str(), &st) == 0;
-    files_.push_back({std::move(shown), known, known ? st.st_dev : dev_t(),
-                      known ? st.st_ino : ino_t()});
+void IncludeChain::Push(std::string shown, const struct stat *st) {
+    files_.push_back({std::move(shown), st != nullptr,
+                      st != nullptr ? st->st_dev : dev_t(),
+                      st != nullptr ? st->st_ino : ino_t()});
 }
 
 void IncludeChain::Pop() { files_.pop_back(); }
 
-IncludeChain::Verdict IncludeChain::Check(const std::string &opened) const {
-    struct stat st;
-    if (::stat(opened.c_str(), &st) == 0) {
+IncludeChain::Verdict IncludeChain::Check(const struct stat *st) const {
+    if (st != nullptr) {
         for (const File &f : files_)
-            if (f.known && f.dev == st.st_dev && f.ino == st.st_ino)
+            if (f.known && f.dev == st->st_dev && f.ino == st->st_ino)
                 return Verdict::kLoop;
     }
     if (static_cast<int>(files_.size()) > kMaxIncludeDepth)

@@ -3,6 +3,7 @@
 #ifndef PARAMS_DUMP_INCLUDE_CHAIN_H
 #define PARAMS_DUMP_INCLUDE_CHAIN_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -25,18 +26,19 @@ class IncludeChain {
     enum class Verdict { kFollow, kLoop, kTooDeep };
 
     // `shown`: the name used in messages and for resolving relative
-    // includes; `opened`: the name handed to the parser.
-    void Push(std::string shown, const std::string &opened);
+    // includes; `st`: what stat() said of the file, or null when it could
+    // not be examined.
+    void Push(std::string shown, const struct stat *st);
     void Pop();
     void Clear() { files_.clear(); }
 
     // The innermost open file (the chain must not be empty).
     const std::string &Current() const { return files_.back().shown; }
 
-    // Whether `opened` may be included from the innermost file. A file that
-    // cannot be examined is followed, so that the parser reports why it
-    // cannot be opened.
-    Verdict Check(const std::string &opened) const;
+    // Whether the file `st` describes may be included from the innermost
+    // file. A file that cannot be examined (null) is followed, so that the
+    // parser reports why it cannot be opened.
+    Verdict Check(const struct stat *st) const;
 
   private:
     struct File {

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -9,20 +10,56 @@ namespace params_dump {
 
 namespace {
 
-// A decimal number from 0 to INT_MAX, digits only: "-1", "3x", "" and
-// " 3" are refused rather than read as far as they go.
-std::optional<int> ParseCount(std::string_view text) {
+// A decimal number from 0 to `max`, digits only: "-1", "3x", "" and " 3"
+// are refused rather than read as far as they go.
+std::optional<uint64_t> ParseDigits(std::string_view text, uint64_t max) {
     if (text.empty())
         return std::nullopt;
-    long long n = 0;
+    uint64_t n = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        n = n * 10 + (c - '0');
-        if (n > INT_MAX)
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (n > (max - digit) / 10)
             return std::nullopt;
+        n = n * 10 + digit;
     }
-    return static_cast<int>(n);
+    return n;
+}
+
+std::optional<int> ParseCount(std::string_view text) {
+    if (auto n = ParseDigits(text, INT_MAX))
+        return static_cast<int>(*n);
+    return std::nullopt;
+}
+
+// A number of bytes, with an optional suffix K, M or G (either case) for
+// 1024, 1024^2 or 1024^3 times as many.
+std::optional<uint64_t> ParseSize(std::string_view text) {
+    int shift = 0;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K':
+        case 'k':
+            shift = 10;
+            break;
+        case 'M':
+        case 'm':
+            shift = 20;
+            break;
+        case 'G':
+        case 'g':
+            shift = 30;
+            break;
+        default:
+            break;
+        }
+    }
+    if (shift != 0)
+        text.remove_suffix(1);
+    if (auto n = ParseDigits(text, UINT64_MAX >> shift))
+        return *n << shift;
+    return std::nullopt;
 }
 
 std::optional<Format> ParseFormat(std::string_view text) {
@@ -33,6 +70,32 @@ std::optional<Format> ParseFormat(std::string_view text) {
     if (text == "events")
         return Format::kEvents;
     return std::nullopt;
+}
+
+// The long options that take an argument, and where it goes.
+struct ArgumentOption {
+    std::string_view name;
+    enum Kind { kFormat, kCount, kSize } kind;
+    int Options::*count;
+    uint64_t Options::*size;
+};
+
+constexpr ArgumentOption kArgumentOptions[] = {
+    {"--format", ArgumentOption::kFormat, nullptr, nullptr},
+    {"--debug-level", ArgumentOption::kCount, &Options::debug_level, nullptr},
+    {"--codepage", ArgumentOption::kCount, &Options::codepage, nullptr},
+    {"--max-includes", ArgumentOption::kCount, &Options::max_includes, nullptr},
+    {"--max-file-size", ArgumentOption::kSize, nullptr,
+     &Options::max_file_size},
+    {"--max-total-size", ArgumentOption::kSize, nullptr,
+     &Options::max_total_size},
+};
+
+const ArgumentOption *FindArgumentOption(std::string_view name) {
+    for (const ArgumentOption &option : kArgumentOptions)
+        if (option.name == name)
+            return &option;
+    return nullptr;
 }
 
 class Reader {
@@ -82,12 +145,40 @@ class Reader {
         return std::nullopt;
     }
 
-    void DebugLevel(std::string_view text, std::string_view shown) {
+    void Count(std::string_view text, std::string_view shown, int *into) {
         if (auto n = ParseCount(text))
-            result_.options.debug_level = *n;
+            *into = *n;
         else
             Fail("invalid number '" + std::string(text) + "' for option '" +
                  std::string(shown) + "'");
+    }
+
+    void Size(std::string_view text, std::string_view shown, uint64_t *into) {
+        if (auto n = ParseSize(text))
+            *into = *n;
+        else
+            Fail("invalid size '" + std::string(text) + "' for option '" +
+                 std::string(shown) + "' (bytes, or a number and K, M or G)");
+    }
+
+    void Apply(const ArgumentOption &option, std::string_view text,
+               std::string_view shown) {
+        Options &o = result_.options;
+        switch (option.kind) {
+        case ArgumentOption::kFormat:
+            if (auto f = ParseFormat(text))
+                o.format = *f;
+            else
+                Fail("unknown format '" + std::string(text) +
+                     "' (ini, json or events)");
+            break;
+        case ArgumentOption::kCount:
+            Count(text, shown, &(o.*option.count));
+            break;
+        case ArgumentOption::kSize:
+            Size(text, shown, &(o.*option.size));
+            break;
+        }
     }
 
     void Long(std::string_view arg) {
@@ -98,25 +189,9 @@ class Reader {
             has_value ? arg.substr(eq + 1) : std::string_view();
         Options &o = result_.options;
 
-        if (name == "--format" || name == "--debug-level" ||
-            name == "--codepage") {
-            auto text = Argument(value, has_value, name);
-            if (!text)
-                return;
-            if (name == "--format") {
-                if (auto f = ParseFormat(*text))
-                    o.format = *f;
-                else
-                    Fail("unknown format '" + std::string(*text) +
-                         "' (ini, json or events)");
-            } else if (name == "--debug-level") {
-                DebugLevel(*text, name);
-            } else if (auto n = ParseCount(*text)) {
-                o.codepage = *n;
-            } else {
-                Fail("invalid number '" + std::string(*text) +
-                     "' for option '--codepage'");
-            }
+        if (const ArgumentOption *option = FindArgumentOption(name)) {
+            if (auto text = Argument(value, has_value, name))
+                Apply(*option, *text, name);
             return;
         }
 
@@ -159,7 +234,7 @@ class Reader {
             } else if (letter == 'd') {
                 const std::string_view rest = arg.substr(k + 1);
                 if (auto text = Argument(rest, !rest.empty(), shown))
-                    DebugLevel(*text, shown);
+                    Apply(*FindArgumentOption("--debug-level"), *text, shown);
                 return;
             } else {
                 Fail("unknown option '" + shown + "'");
@@ -179,6 +254,11 @@ class Reader {
 CommandLine ParseCommandLine(int argc, char **argv) {
     return Reader(argc, argv).Read();
 }
+
+// The help and the man page state these.
+static_assert(kDefaultMaxIncludes == 10000);
+static_assert(kDefaultMaxFileSize == 256 << 20);
+static_assert(kDefaultMaxTotalSize == 1 << 30);
 
 void PrintHelp(std::FILE *out) {
     std::fputs(
@@ -200,16 +280,30 @@ void PrintHelp(std::FILE *out) {
         "                       test: 932, 936, 949 or 950; 0, 437, 850\n"
         "                       and 1252 are single-byte (default 0)\n"
         "      --no-include     do not follow 'include' parameters\n"
+        "      --max-includes=N\n"
+        "                       follow at most N includes for each FILE\n"
+        "                       (default 10000)\n"
+        "      --max-file-size=SIZE\n"
+        "                       read at most SIZE bytes of any one file\n"
+        "                       (default 256M)\n"
+        "      --max-total-size=SIZE\n"
+        "                       follow no include past SIZE bytes read\n"
+        "                       for a FILE and its includes (default 1G)\n"
         "      --strict         exit with status 1 if any message at\n"
-        "                       level 1 or below is reported\n"
+        "                       level 1 or below, or a warning of the\n"
+        "                       tool's own, is reported\n"
         "  -q, --quiet          print nothing but log messages\n"
         "  -h, --help           show this help and exit\n"
         "      --version        show the version and exit\n"
         "\n"
         "A parameter named 'include' makes params-dump read the file it\n"
         "names in its place; a relative name is taken from the including\n"
-        "file's directory. In the ini and json formats, log messages go\n"
-        "to standard error.\n"
+        "file's directory, and a name that is not a regular file is not\n"
+        "followed. In the ini and json formats, log messages go to\n"
+        "standard error.\n"
+        "\n"
+        "SIZE is a number of bytes, or a number followed by K, M or G\n"
+        "(1024, 1024^2, 1024^3). For each limit, 0 means no limit.\n"
         "\n"
         "Exit status: 0 when every file parsed; 1 when one did not, an\n"
         "include failed or was not followed, or --strict saw a message;\n"

@@ -2,6 +2,7 @@
 #ifndef PARAMS_DUMP_OPTIONS_H
 #define PARAMS_DUMP_OPTIONS_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +10,13 @@
 namespace params_dump {
 
 enum class Format { kIni, kJson, kEvents };
+
+// Bounds on what one command-line file may make the tool read, so that a
+// hostile file (or a device that never ends) costs a bounded time and
+// memory. 0 means no limit for each.
+constexpr int kDefaultMaxIncludes = 10000;           // includes followed
+constexpr uint64_t kDefaultMaxFileSize = 256u << 20; // bytes of one file
+constexpr uint64_t kDefaultMaxTotalSize = 1u << 30;  // bytes, includes too
 
 struct Options {
     Format format = Format::kIni;
@@ -18,6 +26,9 @@ struct Options {
     bool follow_includes = true;
     bool strict = false;
     bool quiet = false;
+    int max_includes = kDefaultMaxIncludes;
+    uint64_t max_file_size = kDefaultMaxFileSize;
+    uint64_t max_total_size = kDefaultMaxTotalSize;
     std::vector<std::string> files; // "-" is standard input
 };
 

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The JSON output writes piece by piece what one nlohmann document for the
+// whole run, dumped with an indent of 2, would hold: the same bytes, for
+// runs of every shape, including files whose sections and messages pass
+// the part that is kept in memory and go through a temporary file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "output.h"
+#include "support/rng.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// The document built whole, as the tool once did.
+class Reference {
+  public:
+    void BeginFile(const std::string &path) {
+        file_ = json::object();
+        file_["path"] = path;
+        file_["ok"] = false;
+        file_["sections"] = json::array();
+        file_["messages"] = json::array();
+    }
+    void Section(const std::string &name) {
+        file_["sections"].push_back(
+            {{"name", name}, {"parameters", json::array()}});
+    }
+    void Parameter(const std::string &name, const std::string &value) {
+        json &sections = file_["sections"];
+        if (sections.empty())
+            sections.push_back(
+                {{"name", nullptr}, {"parameters", json::array()}});
+        sections.back()["parameters"].push_back(
+            {{"name", name}, {"value", value}});
+    }
+    void Message(int level, const std::string &text) {
+        file_["messages"].push_back({{"level", level}, {"text", text}});
+    }
+    void EndFile(bool ok) {
+        file_["ok"] = ok;
+        files_.push_back(std::move(file_));
+    }
+    std::string Finish() {
+        const json document = {{"files", std::move(files_)}};
+        return document.dump(2, ' ', false, json::error_handler_t::replace) +
+               "\n";
+    }
+
+  private:
+    json file_;
+    json files_ = json::array();
+};
+
+// Bytes of any value, some of them not UTF-8, or ones that need escapes.
+std::string Text(params_test::Rng &rng, size_t max_length) {
+    std::string s(rng.Below(max_length + 1), '\0');
+    for (char &c : s)
+        c = rng.Chance(80) ? static_cast<char>('a' + rng.Below(26))
+                           : static_cast<char>(rng.Below(256));
+    return s;
+}
+
+std::string Written(const std::function<void(params_dump::Output &)> &feed) {
+    std::FILE *file = std::tmpfile();
+    if (file == nullptr)
+        return "(no temporary file)";
+    {
+        std::unique_ptr<params_dump::Output> out =
+            params_dump::MakeJsonOutput(file);
+        feed(*out);
+    }
+    std::string text;
+    std::rewind(file);
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    std::fclose(file);
+    return text;
+}
+
+TEST(JsonOutput, WritesWhatTheWholeDocumentWould) {
+    struct Case {
+        const char *name;
+        int files;
+        size_t events;      // at most, in each file
+        size_t text_length; // at most
+    };
+    const Case cases[] = {
+        {"no file", 0, 0, 0},
+        {"empty files", 3, 0, 0},
+        {"small files", 20, 12, 10},
+        // Several megabytes of sections and messages in one file.
+        {"large files", 2, 40000, 100},
+    };
+    params_test::Rng rng(11);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Reference reference;
+        const std::string written = Written([&](params_dump::Output &out) {
+            for (int f = 0; f < c.files; ++f) {
+                const std::string path = Text(rng, 12);
+                reference.BeginFile(path);
+                out.BeginFile(path);
+                const size_t events = rng.Range(c.events / 2, c.events);
+                for (size_t e = 0; e < events; ++e) {
+                    const std::string a = Text(rng, c.text_length);
+                    const std::string b = Text(rng, c.text_length);
+                    const int level = static_cast<int>(rng.Below(4));
+                    switch (rng.Below(4)) {
+                    case 0:
+                        reference.Section(a);
+                        out.Section(a);
+                        break;
+                    case 1:
+                        reference.Message(level, a);
+                        out.Message(level, a);
+                        break;
+                    default:
+                        reference.Parameter(a, b);
+                        out.Parameter(a, b);
+                        break;
+                    }
+                    out.Result(1); // not part of the document
+                }
+                const bool ok = rng.Chance(50);
+                reference.EndFile(ok);
+                out.EndFile(ok);
+            }
+            out.Finish();
+        });
+        const std::string expected = reference.Finish();
+        // Where they part, rather than megabytes of both.
+        size_t at = 0;
+        while (at < written.size() && at < expected.size() &&
+               written[at] == expected[at])
+            ++at;
+        const size_t from = at > 200 ? at - 200 : 0;
+        EXPECT_EQ(written.substr(from, 400), expected.substr(from, 400))
+            << "from byte " << from;
+        EXPECT_EQ(written.size(), expected.size());
+        if (c.events > 10000) {
+            EXPECT_GT(written.size(), size_t(3) << 20);
+        }
+    }
+}
+
+} // namespace
