@@ -145,11 +145,27 @@ TEST_F(MaxFileSize, AFileUpToTheLimitLoadsAndALargerOneFails) {
 }
 
 TEST_F(MaxFileSize, AnEndlessDeviceFailsOnceTheLimitIsPassed) {
-    params_set_max_file_size(size_t{1} << 20);
+    // Below and above the size of the first block read from a device.
+    for (const size_t max : {size_t{100}, size_t{1} << 20}) {
+        SCOPED_TRACE(max);
+        params_set_max_file_size(max);
+        Recorder rec(0);
+        EXPECT_EQ(rec.Parse("/dev/zero"), 0);
+        EXPECT_NE(rec.Trace().find("File too large"), std::string::npos)
+            << rec.Trace();
+    }
+}
+
+// A file that cannot be sized in advance (a pipe, a /proc file) fits in the
+// loader's first block when it is small: the limit holds there too.
+TEST_F(MaxFileSize, AFileOfUnknownSizeIsHeldToTheLimitFromItsFirstByte) {
+    params_set_max_file_size(100);
     Recorder rec(0);
-    EXPECT_EQ(rec.Parse("/dev/zero"), 0);
+    EXPECT_EQ(rec.Parse("/proc/self/status"), 0);
     EXPECT_NE(rec.Trace().find("File too large"), std::string::npos)
         << rec.Trace();
+    params_set_max_file_size(0);
+    EXPECT_EQ(rec.Parse("/proc/self/status"), 1);
 }
 
 void *PlainMalloc(void *, size_t size) { return std::malloc(size); }

@@ -59,6 +59,10 @@ bool Append(Block *b, const char *bytes, size_t n) {
         size_t want = b->capacity < 4096 ? 4096 : b->capacity;
         while (want < b->length + n + 1)
             want = want > SIZE_MAX / 2 ? b->length + n + 1 : want * 2;
+        /* Never more than the largest file that may load, and its NUL. */
+        const size_t max = max_file_size.load(std::memory_order_relaxed);
+        if (max != 0 && want > max + 1)
+            want = max + 1;
         if (!Reserve(b, want))
             return false;
     }
@@ -87,6 +91,10 @@ bool ReadAll(int fd, Block *b) {
         if (got == 0)
             return true;
         b->length += static_cast<size_t>(got);
+        if (TooLarge(b->length)) {
+            errno = EFBIG;
+            return false;
+        }
     }
     char chunk[65536];
     for (;;) {
