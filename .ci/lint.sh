@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Style and static checks, from the repository root:
 #   - clang-format (.clang-format) over every tracked C and C++ file: any
 #     change it would make fails the check;
@@ -15,6 +16,16 @@ jobs=$(nproc)
 echo "--- clang-format"
 git ls-files -z '*.c' '*.cpp' '*.h' '*.hpp' |
     xargs -0 clang-format --dry-run -Werror
+
+echo "--- licence lines"
+# Every source file says which licence it is under, in its first lines.
+missing=$(git ls-files -z '*.c' '*.cpp' '*.h' '*.hpp' '*.cmake' \
+    '*CMakeLists.txt' '*.sh' '*.py' '*.awk' '*.in' '*.1' .ci/run |
+    xargs -0 grep -L -m1 'SPDX-License-Identifier: MIT' || true)
+if [ -n "$missing" ]; then
+    printf 'no SPDX-License-Identifier line in:\n%s\n' "$missing"
+    exit 1
+fi
 
 echo "--- clang-tidy"
 if [ ! -f "$build/compile_commands.json" ]; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_gen [--quick] DIR [NAME...]: writes the benchmark inputs to DIR as
 // files, byte for byte what bench_parse generates in memory, so that other
 // parsers can read them from disk (compare.sh, oneshot.sh). With --quick it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_parse: throughput of pm_process on generated inputs, each beside a
 // "floor" that only copies the same bytes and counts their newlines, and
 // (when the tests are built, which define it) beside the reference build of

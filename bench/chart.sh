@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws bench/results/compare.png (throughput of every driver on every input,
 # log scale) from bench/results/compare.tsv, which compare.sh writes.
 # Needs gnuplot (Debian: gnuplot-nox).

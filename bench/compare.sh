@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Side-by-side comparison: this library against other INI parsers from
 # Debian's packages and a floor program, on the same generated files, in one
 # run. Prints a table of MB/s, the ratio of each to ours, and peak memory,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Benchmark inputs, generated from a fixed seed so that every run (and every
 // peer in the side-by-side comparison) sees exactly the same bytes.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Hostile inputs too big for the unit tests: each case is generated at two
 # sizes or more, parsed once by a small driver under /usr/bin/time -v, and
 # checked for its expected result. The table shows wall time, peak RSS, and

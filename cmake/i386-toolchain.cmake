@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 (i386) build on an x86_64 Debian host with gcc's multilib
 # support (g++-multilib):
 #   cmake -B build-i386 --toolchain cmake/i386-toolchain.cmake \

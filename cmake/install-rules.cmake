@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules and the exported package.
 #
 # Installed layout (prefix-relative):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's entry point over files and directories (recursively)
 // given on the command line, without libFuzzer: this is how the targets are
 // built with any compiler and replay the seed corpus as a CTest test, so

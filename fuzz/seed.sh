@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Rebuilds the seed corpus in fuzz/corpus/ from the project's example and
 # fixture files, any extra files or directories given as arguments, and a
 # few hand-made inputs for what the format does at its edges.

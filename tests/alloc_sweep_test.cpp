@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The allocation-failure sweep: for each scenario, fail the 1st, 2nd, ...
 // allocating call in turn until the scenario needs no more. Every run must
 // end without a crash or a leak, report the failure with the message that

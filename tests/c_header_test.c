@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Compiled as C99: the public headers must stay usable from C. */
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The continuation test: whether the text gathered before a newline ends,
 // blanks aside, in a backslash of its own. Seen through both scanners, in a
 // single-byte code page and in multibyte ones, where byte 92 may be the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C++ wrapper: handlers of every callable kind (views or C strings),
 // paths in every string form, results, nesting from inside a handler, and
 // exceptions thrown by handlers.

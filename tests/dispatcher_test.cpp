@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line dispatcher: how each line is classified by its first character
 // that is not a blank, and what happens to comments, stray backslashes,
 // NUL bytes and carriage returns where a line starts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pm_process: the life of the shared line buffer, what a callback's result
 // does, and nested parses started from a callback.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way a parse can fail or skip a line: each message's exact text and
 // level, what the parse does next, the debug-level filter, and that the
 // module is idle again after each of them.

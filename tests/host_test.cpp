@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host layer: whole-file loading from regular files, pipes and FIFOs,
 // the failures it reports through errno, the debug log's level filter and
 // default standard-error sink, and the code pages.

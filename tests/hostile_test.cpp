@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs nobody writes on purpose: NUL bytes, random bytes, megabytes of
 // blanks, deep and looping includes, and names that are not regular files.
 // Each must end with the expected result, deliver sane strings, and leave

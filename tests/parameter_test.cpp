@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parameter lines: the name up to "=", the value to the end of the line,
 // blank normalisation, continuation in the name and in the value, carriage
 // returns, NUL bytes, the lines that are skipped or stop the parse, and the

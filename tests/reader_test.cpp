@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file source as the parser sees it: every byte comes back unsigned and
 // only the end of the input ends it, the skippers stop where they should,
 // and an editor's UTF-8 byte-order mark at the start of a file is skipped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Section headers: the name up to "]", blank normalisation, continuation
 // over several lines, the character-set hook, the callback's refusal and
 // the growth of the line buffer under a long name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end checks of whole files through the real loader.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses on several threads at once. Each thread reads its own file, with a
 // nested include and lines long enough to grow the line buffer, many times
 // over; every thread must see exactly its own file's events and its own

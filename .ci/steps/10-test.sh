@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's test command (its quick start's second line): build
 # everything and run every test.
 set -euo pipefail

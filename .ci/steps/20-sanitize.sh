@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite under AddressSanitizer (with LeakSanitizer) and
 # UndefinedBehaviorSanitizer, through the sanitize preset: its flags are
 # -fsanitize=address,undefined -fno-sanitize-recover=all -g, and its test

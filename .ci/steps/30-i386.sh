@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite built for 32-bit x86 (-m32), the platform the parser
 # runs on in its host program, through the i386 preset. GoogleTest is built
 # for i386 from the source that Debian's googletest package ships.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the package into a temporary prefix, then builds and runs the
 # consumer programs (tests/package/consumer: one in C, one in C++) against
 # it, as a user would: through find_package(params CONFIG), through

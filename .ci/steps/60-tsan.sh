@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test suite under ThreadSanitizer (clang), through the tsan
 # preset, whose test environment makes any report fatal: above all
 # tests/threads_test.cpp, which parses on several threads at once.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Keeps the benchmarks building and running, through the bench preset:
 # bench_parse on two small cases with a tiny time budget (the figures mean
 # nothing here; the side-by-side comparison, bench/compare.sh, is run by

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Python's configparser (no interpolation), with the same output as the C
 drivers (see driver.h): counts, input bytes, best time, runs, status."""
 import configparser

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The copy floor: the floor's read, then one copy of the bytes into a
  * second block and one pass over the copy (memchr for newlines, as a host's
  * strlen of each value would read it). A parser that hands its values over

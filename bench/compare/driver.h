@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The harness shared by the C and C++ drivers of compare.sh. A driver parses
  * every file named on its command line, counting sections, pairs and the

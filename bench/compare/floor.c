@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The floor: read each file whole (fstat for the size, then read until the
  * end) and count its newlines with memchr. No parser can do less. */
 #include "driver.h"

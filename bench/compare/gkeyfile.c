@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* GLib's GKeyFile: g_key_file_load_from_file, then every group and key
  * (values taken raw, without unescaping). */
 #include <glib.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* inih's ini_parse (fopen and fgets, a line buffer of INI_MAX_LINE bytes as
  * the library was built). A section is counted when the section name that
  * the handler sees changes; inih reports no section without pairs. */

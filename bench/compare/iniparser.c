@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* iniparser 4: iniparser_load into its dictionary (keys "section:name"). */
 #include <stdarg.h>
 

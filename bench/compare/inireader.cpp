@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // inih's C++ INIReader: parses into a std::map keyed "section=name". It has
 // no call to list what it read, so the driver opens the map itself.
 #include <map>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* This library: pm_process with counting callbacks. BENCH_CODEPAGE selects
  * the code page (e.g. 932) before parsing. */
 #include <host/host.h>

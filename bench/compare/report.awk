@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns compare.tsv into Markdown tables: throughput with the ratio to ours,
 # time per file on many_small, peak memory, the counts each driver saw, the
 # failures, and the performance targets. Run: awk -F '\t' -f report.awk TSV

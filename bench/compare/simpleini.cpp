@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SimpleIni's CSimpleIniA (loads the file whole, parses in place, keeps
 // sections and keys in std::map; one value per key).
 #include <SimpleIni.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The allocator behind every block that the params library takes: the file
  * record, the file's bytes, and the shared line buffer with its growth steps.

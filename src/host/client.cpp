@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/client.h"
 
 int in_client = 0;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The client flag: nonzero when the process runs as a client, which lowers
  * the message for a configuration file that cannot be opened from level 0 to
  * level 1. Default 0. */

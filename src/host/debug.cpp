@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/debug.h"
 
 #include <cstdarg>

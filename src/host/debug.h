@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The debug log: levels, the two calls a message is raised with, and the
  * sink that receives each finished message.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Every host service that the params library relies on, in one include. */
 #ifndef PARAMS_HOST_HOST_H
 #define PARAMS_HOST_HOST_H

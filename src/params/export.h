@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Marks the functions that the params library exports. The library is
  * built with hidden visibility, so everything else stays private to it. */
 #ifndef PARAMS_EXPORT_H

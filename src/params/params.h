@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * params: a parser for sectioned configuration files.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // params: C++ convenience layer over pm_process() (see <params/params.h>).
 //
 //   #include <params/params.hpp>

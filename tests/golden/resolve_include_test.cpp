@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where params-dump looks for the file an include names.
 #include <gtest/gtest.h>
 

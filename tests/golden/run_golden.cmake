@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs params-dump once and compares what it wrote, byte for byte, with the
 # committed expectation. Called by CTest as
 #

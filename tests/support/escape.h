@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The quoting of event traces: printable ASCII as itself except \ and ",
 // written \\ and \", and every other byte as \xHH (lowercase). Header-only,
 // so that the fuzz targets, which link no test framework, share it.

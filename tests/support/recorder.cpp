@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/recorder.h"
 
 #include "host/debug.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Test support: turns what a parse delivers (callbacks, log messages, the
 // result) into one line of text per event, so that a test compares a whole
 // trace at once.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A small, fast random generator (splitmix64) whose output is the same on
 // every platform, unlike the standard distributions, which may differ
 // between libraries: generated test and benchmark inputs stay reproducible.

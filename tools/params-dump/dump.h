@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host side of params-dump: runs pm_process over each file, follows
 // includes, captures the log, and feeds an Output.
 #ifndef PARAMS_DUMP_DUMP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "event_escape.h"
 
 namespace params_dump {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The quoting of the events format.
 #ifndef PARAMS_DUMP_EVENT_ESCAPE_H
 #define PARAMS_DUMP_EVENT_ESCAPE_H

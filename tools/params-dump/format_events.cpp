@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --format=events: the exact trace, one event a line:
 //   S "name"            a section callback
 //   P "name" "value"    a parameter callback

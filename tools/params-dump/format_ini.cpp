@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --format=ini: the canonical listing. Parameters before the first section
 // come first, then each "[name]" header with its parameters, each parameter
 // as a tab, "name = value" and a newline. Names and values are written as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --format=json: one document for the whole run:
 //
 //   {"files": [{"path": "a.conf", "ok": true,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "include_chain.h"
 
 namespace params_dump {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The files open in the current include chain: where an include points,
 // and whether following it would loop or nest too deep.
 #ifndef PARAMS_DUMP_INCLUDE_CHAIN_H

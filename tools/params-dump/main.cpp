@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // params-dump: shows what configuration files parse into.
 //
 // A thin host of the params library: every byte of parsing is the

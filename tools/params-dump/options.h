@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The command line of params-dump: what it asks for, and how it is read.
 #ifndef PARAMS_DUMP_OPTIONS_H
 #define PARAMS_DUMP_OPTIONS_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where the parse of each file goes: one Output per run, fed in file order.
 #ifndef PARAMS_DUMP_OUTPUT_H
 #define PARAMS_DUMP_OUTPUT_H

@@ -86,16 +86,15 @@ int main(int argc, char **argv) {
         fputc('x', f);
     fputs("\n", f);
     fclose(f);
-    const int missing = pm_process("/nonexistent/clash.conf", on_section,
-                                   on_parameter);
+    const int missing =
+        pm_process("/nonexistent/clash.conf", on_section, on_parameter);
     const int result = pm_process(argv[1], on_section, on_parameter) &&
                        pm_process("clash-long.conf", on_section, on_parameter);
     remove("clash-long.conf");
-    const int untouched = host_calls == 0 && in_client == 42 &&
-                          DEBUGLEVEL_CLASS[0] == 7 &&
-                          global_is_multibyte_codepage == 42 &&
-                          _unix_to_dos == own_unix_to_dos &&
-                          _skip_multibyte_char == own_skip;
+    const int untouched =
+        host_calls == 0 && in_client == 42 && DEBUGLEVEL_CLASS[0] == 7 &&
+        global_is_multibyte_codepage == 42 && _unix_to_dos == own_unix_to_dos &&
+        _skip_multibyte_char == own_skip;
     if (missing != 0 || result != 1 || sections < 1 || parameters < 1 ||
         !untouched) {
         fprintf(stderr,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program using the installed params package: parses sample.conf,
  * catches the log message for its malformed line through its own sink, and
  * checks what it was given. Exits 0 only when everything matches. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++ program using the installed params package through the wrapper:
 // lambdas with captures, and an include read by a nested parse.
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library of the consumer's own that links params, so that exporting it
 // needs params in an export set as well.
 #include <params/params.hpp>
