@@ -13,7 +13,6 @@
 #ifndef PARAMS_FAST_PATHS_H
 #define PARAMS_FAST_PATHS_H
 
-#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -31,45 +30,40 @@ namespace {
 
 /* ---- Which bytes end a run ------------------------------------------ */
 
-/* A NUL ends every run, as it ends the item being read. */
-struct ValueStops { /* a value keeps blanks; it drops carriage returns */
-    static constexpr unsigned char bytes[] = {'\n', '\r', '\0'};
-};
-struct NameStops {
-    static constexpr unsigned char bytes[] = {'=', '\n', ' ', '\t', '\0'};
-};
-struct SectionStops {
-    static constexpr unsigned char bytes[] = {']', '\n', ' ', '\t', '\0'};
-};
-struct CommentStops {
-    static constexpr unsigned char bytes[] = {'\n', '\0'};
-};
-
-template <class StopSet> struct StopTable {
-    bool stops[256] = {};
-    constexpr StopTable() {
-        for (unsigned char b : StopSet::bytes)
-            stops[b] = true;
-    }
-};
-template <class StopSet> constexpr StopTable<StopSet> kStopTable{};
-
-template <class StopSet> constexpr bool IsStop(unsigned char b) {
-    return kStopTable<StopSet>.stops[b];
-}
-
 constexpr bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
 
+/* A set of bytes that end a run. The scalar test and the SSE2 comparison
+ * are both unfolded from the one list, at any optimisation level. */
+template <unsigned char... Bytes> struct Stops {
+    static constexpr bool Has(unsigned char b) { return ((b == Bytes) || ...); }
 #ifdef PARAMS_FAST_SSE2
-/* One bit for each byte of v that is in the stop set. */
-template <class StopSet> inline unsigned StopMask(__m128i v) {
-    __m128i hits = _mm_setzero_si128();
-    for (unsigned char b : StopSet::bytes)
-        hits = _mm_or_si128(
-            hits, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
+    /* One bit for each byte of v that is in the set. */
+    static unsigned Mask(__m128i v) {
+        __m128i hits = _mm_setzero_si128();
+        ((hits = _mm_or_si128(
+              hits,
+              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(Bytes))))),
+         ...);
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    }
 #endif
+};
+
+/* The same set with more bytes in it. */
+template <class Set, unsigned char... More> struct With;
+template <unsigned char... Bytes, unsigned char... More>
+struct With<Stops<Bytes...>, More...> {
+    using type = Stops<Bytes..., More...>;
+};
+
+/* A NUL ends every run, as it ends the item being read. A value keeps its
+ * blanks and drops its carriage returns. A name ends at "=" and a section
+ * name at "]"; within either, a blank ends a word. */
+using ValueStops = Stops<'\n', '\r', '\0'>;
+using NameEnds = Stops<'=', '\n', '\0'>;
+using NameStops = With<NameEnds, ' ', '\t'>::type;
+using SectionStops = With<Stops<']', '\n', '\0'>, ' ', '\t'>::type;
+using CommentStops = Stops<'\n', '\0'>;
 
 /* ---- The one run copier ---------------------------------------------- */
 
@@ -92,8 +86,7 @@ inline size_t Run(const unsigned char *src, size_t limit, char *dst) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), v0);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n + 16), v1);
         }
-        const unsigned mask =
-            StopMask<StopSet>(v0) | (StopMask<StopSet>(v1) << 16);
+        const unsigned mask = StopSet::Mask(v0) | (StopSet::Mask(v1) << 16);
         if (mask != 0)
             return n + static_cast<size_t>(__builtin_ctz(mask));
     }
@@ -102,13 +95,13 @@ inline size_t Run(const unsigned char *src, size_t limit, char *dst) {
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + n));
         if (kCopy)
             _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + n), v);
-        const unsigned mask = StopMask<StopSet>(v);
+        const unsigned mask = StopSet::Mask(v);
         if (mask != 0)
             return n + static_cast<size_t>(__builtin_ctz(mask));
         n += 16;
     }
 #endif
-    for (; n < limit && !IsStop<StopSet>(src[n]); ++n)
+    for (; n < limit && !StopSet::Has(src[n]); ++n)
         if (kCopy)
             dst[n] = static_cast<char>(src[n]);
     return n;
@@ -130,26 +123,6 @@ inline size_t SkipRun(const unsigned char *src, size_t limit) {
 struct SimpleLine {
     size_t value_start;        /* the name is at buf[0] */
     const unsigned char *next; /* the byte after the line's newline */
-};
-
-/* A stop set less its blanks: a run that takes blanks in, for a caller
- * that folds them itself. */
-template <class StopSet> struct BlanksTaken {
-    static constexpr size_t Count() {
-        size_t n = 0;
-        for (unsigned char b : StopSet::bytes)
-            n += IsBlank(b) ? 0 : 1;
-        return n;
-    }
-    static constexpr std::array<unsigned char, Count()> Bytes() {
-        std::array<unsigned char, Count()> out{};
-        size_t n = 0;
-        for (unsigned char b : StopSet::bytes)
-            if (!IsBlank(b))
-                out[n++] = b;
-        return out;
-    }
-    static constexpr std::array<unsigned char, Count()> bytes = Bytes();
 };
 
 /* Whether name[0, length) (no blank at either end) holds a tab or two
@@ -209,8 +182,7 @@ inline size_t FoldBlanks(char *name, size_t length) {
 inline bool ReadSimpleLine(const unsigned char *p, const unsigned char *end,
                            char *buf, size_t room, SimpleLine *line) {
     const size_t left = static_cast<size_t>(end - p);
-    const size_t raw =
-        CopyRun<BlanksTaken<NameStops>>(p, left < room ? left : room, buf);
+    const size_t raw = CopyRun<NameEnds>(p, left < room ? left : room, buf);
     if (raw == 0 || raw == left || p[raw] != '=')
         return false; /* "=" first; a newline, a NUL or the end before it */
     const size_t n = FoldBlanks(buf, raw);
