@@ -15,6 +15,8 @@ foreach(line IN LISTS lines)
     # lines carry no symbol.
     if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
         set(name "${CMAKE_MATCH_1}")
+        # AddressSanitizer marks each global with an indicator of its own.
+        string(REGEX REPLACE "^__odr_asan\\." "" name "${name}")
         math(EXPR seen "${seen} + 1")
         if(NOT name STREQUAL "pm_process" AND NOT name MATCHES "^params_")
             list(APPEND stray "${name}")
