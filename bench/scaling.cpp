@@ -106,6 +106,12 @@ std::vector<Family> SingleByteFamilies() {
         {"bs-value", 0, {{"x = ", 0}, {"\\", 1}, {"\n", 0}}},
         {"bs-value-blanks", 0, {{"x = ", 0}, {"\\ ", 1}, {"\n", 0}}},
         {"bs-value-empty-lines", 0, {{"x = a", 0}, {" \\", 0.5}, {"\n", 0.5}}},
+        // A run of backslashes, then a newline for each of them.
+        {"bs-run-empty-lines", 0, {{"\\", 0.5}, {"\n", 0.5}}},
+        {"bs-name-run-empty-lines", 0, {{"x", 0}, {"\\", 0.5}, {"\n", 0.5}}},
+        {"bs-value-run-empty-lines",
+         0,
+         {{"x = a", 0}, {"\\", 0.5}, {"\n", 0.5}}},
     };
 }
 
@@ -153,6 +159,12 @@ std::vector<Family> DoubleByteFamilies(int cp, const std::string &lead) {
         {p + "bs-value-empty-lines",
          cp,
          {{"x = a" + L + "\x40", 0}, {" \\", 0.5}, {"\n", 0.5}}},
+        {p + "bs-value-run-empty-lines",
+         cp,
+         {{"x = a" + L + "\x40", 0}, {"\\", 0.5}, {"\n", 0.5}}},
+        {p + "lead-run-bs-run-empty-lines",
+         cp,
+         {{"x = ", 0}, {LL, 1}, {"\\", 1}, {"\n", 1}}},
     };
 }
 
@@ -268,7 +280,7 @@ int Measure(const Family &f, size_t base, int runs, double limit) {
         ratios.push_back(t[s] / t[s - 1]);
     const double median = Median(ratios);
     const bool linear = median <= limit;
-    std::printf("%-30s %5d %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f %5.2f  %5.2f"
+    std::printf("%-34s %5d %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f %5.2f  %5.2f"
                 "  %6.2f %9ld  %s\n",
                 f.name.c_str(), f.codepage, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3,
                 t[3] * 1e3, ratios[0], ratios[1], ratios[2], median,

@@ -48,7 +48,7 @@ else
 fi
 
 start=$(date +%s)
-printf '%-30s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
+printf '%-34s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
     family cp 'n ms' '2n ms' '4n ms' '8n ms' 'x2' 'x4' 'x8' median \
     'ns/B' calls verdict
 failed=()
@@ -58,7 +58,7 @@ for family in "${families[@]}"; do
     case $status in
     0) ;;
     124)
-        printf '%-30s took over %s s: SUPER-LINEAR\n' "$family" "$cap"
+        printf '%-34s took over %s s: SUPER-LINEAR\n' "$family" "$cap"
         failed+=("$family")
         ;;
     *) failed+=("$family") ;;
