@@ -18,7 +18,10 @@ foreach(line IN LISTS lines)
         # AddressSanitizer marks each global with an indicator of its own.
         string(REGEX REPLACE "^__odr_asan\\." "" name "${name}")
         math(EXPR seen "${seen} + 1")
-        if(NOT name STREQUAL "pm_process" AND NOT name MATCHES "^params_")
+        # The compiler's own helpers (i386's position-independent code
+        # thunks, hidden in every object) are no names of ours.
+        if(NOT name STREQUAL "pm_process" AND NOT name MATCHES "^params_"
+           AND NOT name MATCHES "^__x86\\.get_pc_thunk\\.")
             list(APPEND stray "${name}")
         endif()
     endif()
