@@ -15,13 +15,12 @@ foreach(line IN LISTS lines)
     # lines carry no symbol.
     if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
         set(name "${CMAKE_MATCH_1}")
-        # AddressSanitizer marks each global with an indicator of its own.
-        string(REGEX REPLACE "^__odr_asan\\." "" name "${name}")
         math(EXPR seen "${seen} + 1")
-        # The compiler's own helpers (i386's position-independent code
-        # thunks, hidden in every object) are no names of ours.
+        # A name with a dot in it is none that C or C++ code can declare:
+        # the toolchain's own (i386's PIC thunks, unwinding references,
+        # AddressSanitizer's ODR indicators), hidden or tied to ours.
         if(NOT name STREQUAL "pm_process" AND NOT name MATCHES "^params_"
-           AND NOT name MATCHES "^__x86\\.get_pc_thunk\\.")
+           AND NOT name MATCHES "[.]")
             list(APPEND stray "${name}")
         endif()
     endif()
