@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang (the fuzz-only preset) and runs
 # them all at once, each for a short, bounded time from the seed corpus; any
 # crash, leak, timeout or broken invariant makes libFuzzer exit nonzero and
