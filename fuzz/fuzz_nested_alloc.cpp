@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_files.h"
 #include "fuzz_support.h"
 #include "support/fake_host.h"
 #include "support/messages.h"
@@ -41,8 +42,6 @@ using params_test::Recorder;
 
 constexpr int kMaxDepth = 4;
 constexpr int kMaxNested = 32;
-
-using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct Run {
     std::string trace;
@@ -94,25 +93,6 @@ Run ParseAll(const Files &files, long fail_at) {
              std::to_string(alloc.live()) + "\n" + rec.Trace());
     return {rec.Trace(), alloc.calls(), alloc.failures(), alloc.last_failure(),
             memory.out_of_memory()};
-}
-
-Files SplitFiles(const std::string &all) {
-    static const std::string sep = "\n~~\n";
-    Files files;
-    std::string name = "main";
-    size_t from = 0;
-    char next = 'a';
-    for (;;) {
-        const size_t at = all.find(sep, from);
-        files.emplace_back(name, all.substr(from, at == std::string::npos
-                                                      ? std::string::npos
-                                                      : at - from));
-        if (at == std::string::npos || next > 'z')
-            break;
-        name = std::string(1, next++);
-        from = at + sep.size();
-    }
-    return files;
 }
 
 bool Logged(const std::string &trace, const std::string &text) {
