@@ -172,6 +172,47 @@ inline size_t FoldBlanks(char *name, size_t length) {
     return n;
 }
 
+/* The usual name, whose "=" stands within the first 32 bytes with no tab
+ * or run of blanks before it but those that end the name, taken from one
+ * look at those bytes (copied to buf). Returns the name's length, with
+ * *equals on the "="; 0 leaves it to the general path. */
+inline size_t ShortName(const unsigned char *p, size_t left, char *buf,
+                        size_t *equals) {
+#ifdef PARAMS_FAST_SSE2
+    if (left < 32)
+        return 0;
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i v1 =
+        _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(buf), v0);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(buf + 16), v1);
+    const unsigned stops = NameEnds::Mask(v0) | (NameEnds::Mask(v1) << 16);
+    if (stops == 0)
+        return 0;
+    const unsigned at = static_cast<unsigned>(__builtin_ctz(stops));
+    if (p[at] != '=' || at == 0)
+        return 0;
+    using Blanks = Stops<' ', '\t'>;
+    using Tabs = Stops<'\t'>;
+    const unsigned blanks = Blanks::Mask(v0) | (Blanks::Mask(v1) << 16);
+    const unsigned tabs = Tabs::Mask(v0) | (Tabs::Mask(v1) << 16);
+    const unsigned before = (1u << at) - 1; /* at < 32 */
+    const unsigned text = ~blanks & before;
+    if (text == 0)
+        return 0; /* blanks only (the caller starts on none) */
+    const unsigned length =
+        32 - static_cast<unsigned>(__builtin_clz(text)); /* to its last */
+    const unsigned inside = length == 32 ? ~0u : (1u << length) - 1;
+    if (((tabs | (blanks & (blanks >> 1))) & inside) != 0)
+        return 0; /* blanks to fold */
+    *equals = at;
+    return length;
+#else
+    (void)p, (void)left, (void)buf, (void)equals;
+    return 0;
+#endif
+}
+
 /* The common line "name = value\n" in one pass over [p, end), p on its first
  * byte: a name, "=", a value without carriage return or NUL, and a newline
  * with no backslash before it (blanks aside). The name and value go to buf
@@ -182,10 +223,14 @@ inline size_t FoldBlanks(char *name, size_t length) {
 inline bool ReadSimpleLine(const unsigned char *p, const unsigned char *end,
                            char *buf, size_t room, SimpleLine *line) {
     const size_t left = static_cast<size_t>(end - p);
-    const size_t raw = CopyRun<NameEnds>(p, left < room ? left : room, buf);
-    if (raw == 0 || raw == left || p[raw] != '=')
-        return false; /* "=" first; a newline, a NUL or the end before it */
-    const size_t n = FoldBlanks(buf, raw);
+    size_t raw = 0;
+    size_t n = ShortName(p, left, buf, &raw);
+    if (n == 0) {
+        raw = CopyRun<NameEnds>(p, left < room ? left : room, buf);
+        if (raw == 0 || raw == left || p[raw] != '=')
+            return false; /* "=" first; a newline, a NUL or the end */
+        n = FoldBlanks(buf, raw);
+    }
     p += raw;
     do /* past "=" and the blanks after it */
         ++p;
