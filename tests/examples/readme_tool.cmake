@@ -1,0 +1,32 @@
+# SPDX-License-Identifier: MIT
+# cmake -DREADME=README.md -DTOOL=params-dump -DROOT=dir -P readme_tool.cmake
+# Runs every line of the README's params-dump block, with the built tool,
+# from ROOT: each must exit 0, or 1 where its comment says "exits 1".
+file(READ "${README}" readme)
+string(REGEX MATCH "## params-dump\n\n```sh\n([^`]*)```" block "${readme}")
+if(NOT block)
+    message(FATAL_ERROR "${README} has no ```sh block under ## params-dump")
+endif()
+string(REPLACE ";" "\\;" block "${CMAKE_MATCH_1}")
+string(REPLACE "\n" ";" lines "${block}")
+set(ran 0)
+foreach(line IN LISTS lines)
+    if(line STREQUAL "")
+        continue()
+    endif()
+    set(expected 0)
+    if(line MATCHES "# .*exits 1")
+        set(expected 1)
+    endif()
+    string(REGEX REPLACE "^params-dump" "\"${TOOL}\"" command "${line}")
+    execute_process(COMMAND sh -c "${command}" WORKING_DIRECTORY "${ROOT}"
+        OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE status)
+    if(NOT status EQUAL expected)
+        message(FATAL_ERROR "README: `${line}` exited ${status}, not ${expected}:\n${err}")
+    endif()
+    math(EXPR ran "${ran} + 1")
+endforeach()
+if(ran EQUAL 0)
+    message(FATAL_ERROR "no command in the README's params-dump block")
+endif()
+message(STATUS "${ran} README commands ran as documented")
