@@ -125,43 +125,13 @@ struct SimpleLine {
     const unsigned char *next; /* the byte after the line's newline */
 };
 
-/* Whether name[0, length) (no blank at either end) holds a tab or two
- * blanks in a row, which the name's character loop would fold. Reads up to
- * 32 bytes of name, which must be readable. */
-inline bool NeedsFolding(const char *name, size_t length) {
-#ifdef PARAMS_FAST_SSE2
-    if (length <= 32) {
-        const auto blanks = [name](int at, __m128i *tabs) {
-            const __m128i v =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(name + at));
-            *tabs = _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'));
-            return static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(*tabs, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))));
-        };
-        __m128i t0, t1;
-        const unsigned b = blanks(0, &t0) | (blanks(16, &t1) << 16);
-        const unsigned tabs =
-            static_cast<unsigned>(_mm_movemask_epi8(t0)) |
-            (static_cast<unsigned>(_mm_movemask_epi8(t1)) << 16);
-        const unsigned in_name =
-            length == 32 ? ~0u : (1u << static_cast<unsigned>(length)) - 1;
-        return ((tabs | (b & (b >> 1))) & in_name) != 0;
-    }
-#endif
-    for (size_t j = 0; j < length; ++j)
-        if (name[j] == '\t' || (name[j] == ' ' && name[j + 1] == ' '))
-            return true;
-    return false;
-}
-
 /* Folds the blanks of name[0, length) in place as the name's character
  * loop does (each run one space; name[0] is no blank), and drops those at
- * its end. Returns the folded length. */
+ * its end. Returns the folded length. The usual name has taken ShortName's
+ * way; this one is long or has blanks to fold. */
 inline size_t FoldBlanks(char *name, size_t length) {
     while (IsBlank(static_cast<unsigned char>(name[length - 1])))
         --length;
-    if (!NeedsFolding(name, length))
-        return length;
     size_t n = 0;
     for (size_t j = 0; j < length; ++j) {
         const bool blank = IsBlank(static_cast<unsigned char>(name[j]));
