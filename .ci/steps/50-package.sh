@@ -17,10 +17,8 @@ cmake --preset package
 cmake --build --preset package
 cmake --install build/package --prefix "$prefix"
 
-run_both() {
-    "$1/consumer_c" "$sample"
-    "$1/consumer_cpp" "$sample"
-}
+# shellcheck source=../consumers.sh
+. .ci/consumers.sh
 
 echo "--- find_package(params CONFIG) from $prefix"
 cmake -S "$consumer" -B "$work/find_package" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -35,13 +33,7 @@ export PKG_CONFIG_PATH
 PKG_CONFIG_PATH=$(dirname "$pc")
 test "$(pkg-config --variable=prefix params)" = "$prefix"
 echo "flags: $(pkg-config --cflags --libs params)"
-mkdir -p "$work/pkg-config"
-# shellcheck disable=SC2046
-gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.c" \
-    $(pkg-config --cflags --libs params) -o "$work/pkg-config/consumer_c"
-# shellcheck disable=SC2046
-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.cpp" \
-    $(pkg-config --cflags --libs params) -o "$work/pkg-config/consumer_cpp"
+build_with_pkg_config "$work/pkg-config"
 run_both "$work/pkg-config"
 
 echo "--- add_subdirectory()"

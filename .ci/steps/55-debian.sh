@@ -75,10 +75,8 @@ for p in "${packages[@]}"; do installed "$p"; done
 needs_libparams() {
     readelf -d "$1" | grep -q 'NEEDED.*\[libparams\.so\.1\]'
 }
-run_both() {
-    "$1/consumer_c" "$sample"
-    "$1/consumer_cpp" "$sample"
-}
+# shellcheck source=../consumers.sh
+. .ci/consumers.sh
 
 echo "--- find_package(params CONFIG), no prefix path"
 cmake -S "$consumer" -B "$work/find_package" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >/dev/null
@@ -89,24 +87,13 @@ needs_libparams "$work/find_package/consumer_cpp"
 run_both "$work/find_package"
 
 echo "--- pkg-config, shared: $(pkg-config --cflags --libs params)"
-mkdir "$work/pkg-config" "$work/pkg-config-static"
-# shellcheck disable=SC2046
-gcc -std=c99 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.c" \
-    $(pkg-config --cflags --libs params) -o "$work/pkg-config/consumer_c"
-# shellcheck disable=SC2046
-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror "$consumer/consumer.cpp" \
-    $(pkg-config --cflags --libs params) -o "$work/pkg-config/consumer_cpp"
+build_with_pkg_config "$work/pkg-config"
 needs_libparams "$work/pkg-config/consumer_c"
 run_both "$work/pkg-config"
 
 # A C program linked statically needs the C++ runtime from Libs.private.
 echo "--- pkg-config, static: $(pkg-config --cflags --libs --static params)"
-# shellcheck disable=SC2046
-gcc -std=c99 -Wall -Wextra -Wpedantic -Werror -static "$consumer/consumer.c" \
-    $(pkg-config --cflags --libs --static params) -o "$work/pkg-config-static/consumer_c"
-# shellcheck disable=SC2046
-g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -static "$consumer/consumer.cpp" \
-    $(pkg-config --cflags --libs --static params) -o "$work/pkg-config-static/consumer_cpp"
+build_with_pkg_config "$work/pkg-config-static" -static
 if needs_libparams "$work/pkg-config-static/consumer_c"; then
     echo "the static consumer links libparams.so.1" >&2
     exit 1
