@@ -33,12 +33,9 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 # --- build: this library's driver and the input generator ---------------
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DPARAMS_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_gen bench_driver_params \
-    >/dev/null
+# shellcheck source=build_library.sh
+. bench/build_library.sh
+bench_build_library "$build"
 # The reference build of this parser (character loops only), when the tests
 # that define it are configured.
 declare -A built

@@ -52,13 +52,10 @@ else
     cpu=none
 fi
 
-# --- build: the same flags as compare.sh, so the warm figures match -------
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DPARAMS_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target bench_gen bench_driver_params \
-    >/dev/null
+# --- build: compare.sh's, so that the warm figures match ----------------
+# shellcheck source=build_library.sh
+. bench/build_library.sh
+bench_build_library "$build"
 cflags=(-O2 -DNDEBUG -w)
 drivers="floor params"
 cc "${cflags[@]}" -o "$drivers_dir/floor" $src/floor.c
