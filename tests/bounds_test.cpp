@@ -61,7 +61,8 @@ TEST(Bounds, LastStopTellsWhereANulByteEndedTheParse) {
 TEST(Bounds, LastStopIsTheCallThatReturnedLast) {
     using namespace std::string_literals;
     MemoryFiles files;
-    files.Add("outer.conf", "include = inner.conf\nx = 1\n");
+    const std::string outer_text = "include = inner.conf\nx = 1\n";
+    files.Add("outer.conf", outer_text);
     files.Add("inner.conf", "a = 1\n\0b = 2\n"s);
     Recorder rec(0);
     params_stop inner{};
@@ -80,7 +81,7 @@ TEST(Bounds, LastStopIsTheCallThatReturnedLast) {
     params_stop outer{};
     ASSERT_EQ(params_last_stop(&outer), 1);
     EXPECT_EQ(outer.at_nul, 0);
-    EXPECT_EQ(outer.length, 27U);
+    EXPECT_EQ(outer.length, outer_text.size());
 
     Recorder quiet(-1);
     EXPECT_EQ(quiet.Parse("no-such-file.conf"), 0);
