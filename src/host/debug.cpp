@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "host/debug.h"
+#include "host/internal.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,9 @@ thread_local PendingMessage pending = {0, "", "", 0};
 
 params_log_sink sink = params_stderr_sink;
 void *sink_user = nullptr;
+
+thread_local params_log_sink thread_sink = nullptr;
+thread_local void *thread_sink_user = nullptr;
 
 } // namespace
 
@@ -54,8 +58,12 @@ extern "C" int dbgtext(const char *format, ...) {
         std::vsnprintf(text, static_cast<size_t>(n) + 1, format, ap);
     }
     va_end(ap);
-    sink(sink_user, pending.level, pending.file, pending.func, pending.line,
-         text);
+    if (thread_sink != nullptr)
+        thread_sink(thread_sink_user, pending.level, pending.file,
+                    pending.func, pending.line, text);
+    else
+        sink(sink_user, pending.level, pending.file, pending.func,
+             pending.line, text);
     if (text != small)
         std::free(text);
     return 1;
@@ -64,6 +72,22 @@ extern "C" int dbgtext(const char *format, ...) {
 extern "C" void params_set_log_sink(params_log_sink new_sink, void *user) {
     sink = new_sink != nullptr ? new_sink : params_stderr_sink;
     sink_user = new_sink != nullptr ? user : nullptr;
+}
+
+extern "C" params_log_sink params_set_thread_log_sink(params_log_sink new_sink,
+                                                      void *user,
+                                                      void **old_user) {
+    const params_log_sink old = thread_sink;
+    *old_user = thread_sink_user;
+    thread_sink = new_sink;
+    thread_sink_user = user;
+    return old;
+}
+
+extern "C" void params_log_to_process_sink(int level, const char *file,
+                                           const char *func, int line,
+                                           const char *text) {
+    sink(sink_user, level, file, func, line, text);
 }
 
 extern "C" void params_stderr_sink(void *, int level, const char *file,

@@ -121,8 +121,9 @@ inline size_t SkipRun(const unsigned char *src, size_t limit) {
 
 /* Where ReadSimpleLine put the name and value in buf. */
 struct SimpleLine {
-    size_t value_start;        /* the name is at buf[0] */
-    const unsigned char *next; /* the byte after the line's newline */
+    size_t value_start;         /* the name is at buf[0] */
+    const unsigned char *value; /* the value's first byte in the input */
+    const unsigned char *next;  /* the byte after the line's newline */
 };
 
 /* Folds the blanks of name[0, length) in place as the name's character
@@ -223,6 +224,7 @@ inline bool ReadSimpleLine(const unsigned char *p, const unsigned char *end,
     buf[n] = '\0';
     buf[v + kept] = '\0';
     line->value_start = v;
+    line->value = p;
     line->next = p + length + 1;
     return true;
 }

@@ -21,6 +21,10 @@
 #include "host/host.h"
 #include "host/internal.h"
 #include "params/fast_paths.h"
+#include "params/scan.h"
+
+namespace params {
+namespace PARAMS_SCAN_NAMESPACE {
 
 namespace {
 
@@ -82,19 +86,13 @@ inline bool GrowOrReport(int i, const char *scanner, const char *func) {
     if (GrowBuffer(i))
         return true;
     PARAMS_DEBUG_AS(scanner, 0, ("%s Memory re-allocation failure.", func));
+    NoteStop(PARAMS_OUT_OF_MEMORY);
     return false;
 }
 
 /* ======================================================================
  * Configuration file source
  * ====================================================================== */
-
-/* One open configuration file, loaded whole. */
-struct ConfFile {
-    unsigned char *data;   /* the file's bytes, owned by the record */
-    unsigned char *cursor; /* the next byte to read */
-    size_t length;         /* the number of bytes in data */
-};
 
 inline size_t BytesLeft(const ConfFile *f) {
     return static_cast<size_t>(f->data + f->length - f->cursor);
@@ -133,37 +131,26 @@ void SkipByteOrderMark(ConfFile *f) {
         f->cursor += sizeof bom;
 }
 
-void myfile_close(ConfFile *f) {
-    if (f == nullptr)
-        return;
-    params_free(f->data);
-    params_free(f);
+/* Sets up a record for `length` bytes at data, the cursor on the first. */
+void InitConfFile(ConfFile *f, unsigned char *data, size_t length,
+                  bool owned) {
+    *f = ConfFile{data, data, length, owned, nullptr, data, data, nullptr};
+    SkipByteOrderMark(f);
 }
 
-/* Opens and loads a file; returns null (after logging why, unless the
- * record itself could not be allocated) when it cannot. */
-ConfFile *OpenConfFile(const char *FileName) {
-    static const char func[] = "params:OpenConfFile() -";
-    const int lvl = in_client ? 1 : 0;
+/* ======================================================================
+ * Delivery: to the plain callbacks, or through the context of a
+ * params_parse() call, which also records a handler's refusal.
+ * ====================================================================== */
 
-    ConfFile *f = static_cast<ConfFile *>(params_malloc(sizeof(ConfFile)));
-    if (f == nullptr)
-        return nullptr;
+inline int DeliverSection(ConfFile *f, const Handlers &h, char *name) {
+    return h.ctx == nullptr ? h.sfunc(name) : ContextSection(h.ctx, f, name);
+}
 
-    size_t length = 0;
-    f->data = reinterpret_cast<unsigned char *>(file_load(FileName, &length));
-    f->length = length;
-    if (f->data == nullptr) {
-        const int err = errno; /* before the log can disturb it */
-        PARAMS_DEBUG(lvl,
-                     ("%s Unable to open configuration file \"%s\":\n\t%s\n",
-                      func, FileName, std::strerror(err)));
-        params_free(f);
-        return nullptr;
-    }
-    f->cursor = f->data;
-    SkipByteOrderMark(f);
-    return f;
+inline int DeliverParameter(ConfFile *f, const Handlers &h, char *name,
+                            char *value) {
+    return h.ctx == nullptr ? h.pfunc(name, value)
+                            : ContextParameter(h.ctx, f, name, value);
 }
 
 /* ======================================================================
@@ -197,13 +184,15 @@ inline int CopyValueRun(ConfFile *f, int i, int *end) {
 
 /* A whole "name = value" line, when it has the simple shape; its first
  * byte has been consumed. */
-inline bool SimpleParameter(ConfFile *f, ParameterCallback pfunc, int *result) {
+inline bool SimpleParameter(ConfFile *f, const Handlers &h, int *result) {
     fast::SimpleLine line;
     if (!fast::ReadSimpleLine(f->cursor - 1, f->data + f->length, bufr,
                               static_cast<size_t>(RoomBeforeGrowth(0)), &line))
         return false;
     f->cursor = const_cast<unsigned char *>(line.next);
-    *result = pfunc(bufr, bufr + line.value_start);
+    f->value = line.value;
+    f->item_end = line.next - 1;
+    *result = DeliverParameter(f, h, bufr, bufr + line.value_start);
     return true;
 }
 
@@ -263,9 +252,9 @@ inline bool ContinueName(int *i, int *end, fast::Walk *walk) {
     return true;
 }
 
-/* The "]" of a header whose name ends at index end: hands the name to
- * sfunc and skips whatever follows on the line. */
-int CloseSection(ConfFile *InFile, SectionCallback sfunc, int end) {
+/* The "]" of a header whose name ends at index end: hands the name on and
+ * skips whatever follows on the line. */
+int CloseSection(ConfFile *InFile, const Handlers &h, int end) {
     static const char func[] = "params:Section() -";
     bufr[end] = '\0';
     if (end == 0) {
@@ -274,16 +263,16 @@ int CloseSection(ConfFile *InFile, SectionCallback sfunc, int end) {
             ("%s Empty section name in configuration file.\n", func));
         return 0;
     }
-    if (!sfunc(_unix_to_dos(bufr, 1)))
+    if (!DeliverSection(InFile, h, _unix_to_dos(bufr, 1)))
         return 0;
     (void)EatComment(InFile);
     return 1;
 }
 
-/* Reads a section header after its "[" and hands the name to sfunc.
- * Returns 0 when the header is malformed, memory runs out, or sfunc
+/* Reads a section header after its "[" and hands the name on. Returns 0
+ * when the header is malformed, memory runs out, or the section callback
  * refuses; every failure here ends the parse. */
-int Section(ConfFile *InFile, SectionCallback sfunc) {
+int Section(ConfFile *InFile, const Handlers &h) {
     static const char func[] = "params:Section() -";
     int i = 0;   /* where the next character goes */
     int end = 0; /* one past the last character to keep */
@@ -295,7 +284,7 @@ int Section(ConfFile *InFile, SectionCallback sfunc) {
             return 0;
         switch (c) {
         case ']':
-            return CloseSection(InFile, sfunc, end);
+            return CloseSection(InFile, h, end);
 
         case '\n':
             if (!ContinueName(&i, &end, &walk)) {
@@ -411,6 +400,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
     fast::Walk walk; /* its own: the name's end has just changed */
 
     int c = EatWhitespace(InFile);
+    InFile->value = InFile->cursor - (c >= 0 ? 1 : 0);
     while (c > 0) {
         if (!GrowOrReport(i, "Parameter", func))
             return 0;
@@ -419,6 +409,8 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             if (i < 0)
                 break; /* the newline ends the value */
             end = i;   /* blanks before the backslash stay */
+            if (i == vstart) /* nothing of the value was before the break */
+                InFile->value = InFile->cursor;
         } else if (c != '\r') {
             /* Carriage returns are dropped wherever they stand, so files
              * written with CRLF line ends read as with LF. */
@@ -430,16 +422,17 @@ int ParameterValue(ConfFile *InFile, int vstart) {
         }
         c = mygetc(InFile);
     }
+    InFile->item_end = InFile->cursor - (c >= 0 ? 1 : 0);
     bufr[end] = '\0';
     return 1;
 }
 
 /* Reads a parameter line whose first character c has been consumed, and
- * hands name and value to pfunc. Returns pfunc's result, 1 when the line is
- * skipped, 0 when the parse must stop. */
-int Parameter(ConfFile *InFile, ParameterCallback pfunc, int c) {
+ * hands name and value on. Returns the parameter callback's result, 1 when
+ * the line is skipped, 0 when the parse must stop. */
+int Parameter(ConfFile *InFile, const Handlers &h, int c) {
     int result;
-    if (kFastPaths && SimpleParameter(InFile, pfunc, &result))
+    if (kFastPaths && SimpleParameter(InFile, h, &result))
         return result;
     int vstart = 0;
     if (!ParameterName(InFile, c, &vstart))
@@ -448,7 +441,7 @@ int Parameter(ConfFile *InFile, ParameterCallback pfunc, int c) {
         return 1;
     if (!ParameterValue(InFile, vstart))
         return 0;
-    return pfunc(bufr, bufr + vstart);
+    return DeliverParameter(InFile, h, bufr, bufr + vstart);
 }
 
 /* ======================================================================
@@ -457,7 +450,7 @@ int Parameter(ConfFile *InFile, ParameterCallback pfunc, int c) {
 
 /* Walks the file line by line. Returns 1 at the end of the input (or at a
  * NUL byte where a line starts), 0 as soon as a scanner returns 0. */
-int Parse(ConfFile *InFile, SectionCallback sfunc, ParameterCallback pfunc) {
+int Parse(ConfFile *InFile, const Handlers &h) {
     int c = EatWhitespace(InFile);
     while (c > 0) {
         switch (c) {
@@ -472,13 +465,15 @@ int Parse(ConfFile *InFile, SectionCallback sfunc, ParameterCallback pfunc) {
             break;
 
         case '[':
-            if (!Section(InFile, sfunc))
+            InFile->item = InFile->cursor - 1;
+            if (!Section(InFile, h))
                 return 0;
             c = EatWhitespace(InFile);
             break;
 
         default:
-            if (!Parameter(InFile, pfunc, c))
+            InFile->item = InFile->cursor - 1;
+            if (!Parameter(InFile, h, c))
                 return 0;
             c = EatWhitespace(InFile);
             break;
@@ -511,40 +506,75 @@ void RecordStop(const ConfFile *f, int result) {
 
 } // namespace
 
-extern "C" int params_last_stop(params_stop *stop) {
-    if (last_stop.length == 0 && last_stop.line == 0)
-        return 0;
-    *stop = last_stop;
-    return 1;
+void myfile_close(ConfFile *f) {
+    if (f == nullptr)
+        return;
+    if (f->owned)
+        params_free(f->data);
+    params_free(f);
 }
 
-extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
-                          ParameterCallback pfunc) {
+/* Opens and loads a file; returns null (after logging why, unless the
+ * record itself could not be allocated) when it cannot. */
+ConfFile *OpenConfFile(const char *FileName, int *error) {
+    static const char func[] = "params:OpenConfFile() -";
+    const int lvl = in_client ? 1 : 0;
+
+    *error = 0;
+    ConfFile *f = static_cast<ConfFile *>(params_malloc(sizeof(ConfFile)));
+    if (f == nullptr)
+        return nullptr;
+
+    size_t length = 0;
+    char *data = file_load(FileName, &length);
+    if (data == nullptr) {
+        *error = errno; /* before the log can disturb it */
+        PARAMS_DEBUG(lvl,
+                     ("%s Unable to open configuration file \"%s\":\n\t%s\n",
+                      func, FileName, std::strerror(*error)));
+        params_free(f);
+        return nullptr;
+    }
+    InitConfFile(f, reinterpret_cast<unsigned char *>(data), length, true);
+    return f;
+}
+
+/* A caller's bytes, read in place: never written, never released. */
+ConfFile *OpenBuffer(const char *text, size_t length) {
+    ConfFile *f = static_cast<ConfFile *>(params_malloc(sizeof(ConfFile)));
+    if (f != nullptr)
+        InitConfFile(f,
+                     reinterpret_cast<unsigned char *>(const_cast<char *>(text)),
+                     length, false);
+    return f;
+}
+
+int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     static const char func[] = "params:pm_process() -";
 
-    last_stop = params_stop{0, 0, 0, 0};
-    ConfFile *InFile = OpenConfFile(FileName);
-    if (InFile == nullptr)
-        return 0;
-
-    PARAMS_DEBUG(3,
-                 ("%s Processing configuration file \"%s\"\n", func, FileName));
+    PARAMS_DEBUG_AS("pm_process", 3,
+                    ("%s Processing configuration file \"%s\"\n", func,
+                     FileName));
 
     int result;
     if (bufr != nullptr) {
         /* Nested: a callback is reading another file on our buffer. */
-        result = Parse(InFile, sfunc, pfunc);
+        result = Parse(InFile, h);
     } else {
         bSize = kBufferStep;
         bufr = static_cast<char *>(params_malloc(kBufferStep));
         if (bufr == nullptr) {
             bSize = 0;
-            PARAMS_DEBUG(0, ("%s memory allocation failure.\n", func));
+            PARAMS_DEBUG_AS("pm_process", 0,
+                            ("%s memory allocation failure.\n", func));
+            NoteStop(PARAMS_OUT_OF_MEMORY);
+            if (h.ctx != nullptr)
+                ContextFileDone(h.ctx, InFile, 0);
             myfile_close(InFile);
             return 0;
         }
         params_parse_started();
-        result = Parse(InFile, sfunc, pfunc);
+        result = Parse(InFile, h);
         params_free(bufr);
         bufr = nullptr;
         bSize = 0;
@@ -552,12 +582,41 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
     }
 
     RecordStop(InFile, result);
+    if (h.ctx != nullptr)
+        ContextFileDone(h.ctx, InFile, result);
     myfile_close(InFile);
 
     if (!result) {
-        PARAMS_DEBUG(
-            0, ("%s Failed.  Error returned from params:parse().\n", func));
+        PARAMS_DEBUG_AS(
+            "pm_process", 0,
+            ("%s Failed.  Error returned from params:parse().\n", func));
         return 0;
     }
     return 1;
+}
+
+} // namespace PARAMS_SCAN_NAMESPACE
+} // namespace params
+
+namespace scan = params::PARAMS_SCAN_NAMESPACE;
+
+extern "C" int params_last_stop(params_stop *stop) {
+    if (scan::last_stop.length == 0 && scan::last_stop.line == 0)
+        return 0;
+    *stop = scan::last_stop;
+    return 1;
+}
+
+extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
+                          ParameterCallback pfunc) {
+    scan::last_stop = params_stop{0, 0, 0, 0};
+    /* A plain parse, even when a params_parse() handler started it: its
+     * messages go to the process-wide log at the process-wide level. */
+    const scan::ActiveScope plain(nullptr);
+    int error;
+    scan::ConfFile *InFile = scan::OpenConfFile(FileName, &error);
+    if (InFile == nullptr)
+        return 0;
+    return scan::ProcessFile(InFile, FileName,
+                             scan::Handlers{sfunc, pfunc, nullptr});
 }

@@ -87,6 +87,148 @@ typedef struct params_stop {
  * *stop alone, when that call could not open its file. */
 PARAMS_API int params_last_stop(params_stop *stop);
 
+/* ======================================================================
+ * params_parse(): one parse with its own handlers, user pointer, input,
+ * message level and include following, and locations when asked for.
+ * It runs the same scanner as pm_process() and delivers the same names and
+ * values; pm_process() itself is unchanged by it.
+ * ====================================================================== */
+
+/*
+ * Where an item stands in its file. Lines and columns count from 1; a
+ * column counts bytes (a tab, a CR or a NUL is one byte, one column, and a
+ * byte-order mark at the start of a file is not counted in line 1's
+ * columns). Offsets count bytes from the start of the input, byte-order
+ * mark included, so that [offset, offset + length) indexes the file's bytes
+ * (or the caller's buffer) directly. docs/format.md has the whole table.
+ */
+typedef struct params_location {
+    const char *file;    /* the display name of the item's file */
+    size_t line;         /* the line of the item's first byte */
+    size_t column;       /* that byte's column: the "[" of a header, the
+                            first byte of a parameter's name */
+    size_t offset;       /* the item's first byte */
+    size_t length;       /* its whole source text, continuation lines
+                            included, up to (not including) the line end
+                            (LF, or CR LF) or the NUL byte that ends it */
+    size_t lines;        /* the physical lines that text spans, from 1 */
+    size_t value_line;   /* a parameter's value: where its first byte is */
+    size_t value_column; /* (where an empty value would start); 0 for a */
+    size_t value_offset; /* section */
+} params_location;
+
+/* A message of a parse, as its message handler receives it. */
+typedef struct params_message {
+    int level;        /* 0 stops the parse, 1 a skipped line, 3 progress */
+    const char *text; /* the whole text as the log gets it, prefix and
+                         final newline included */
+    const char *body; /* the same text after its prefix ("params:F() - ") */
+    const char *func; /* the reporting function, as in the log's header */
+    const char *file; /* the display name of the file it is about */
+    size_t line;      /* the line it is about, or 0 for the whole file */
+    size_t column;    /* the column that line's item starts at, or 0 */
+} params_message;
+
+/* What a parse came to. The first four are what stopped it; an include
+ * that failed (its file could not be opened or was malformed) or was not
+ * followed lets the including file read on, and is told by the result only
+ * when nothing stopped the parse. */
+typedef enum params_result {
+    PARAMS_PARSED = 0,          /* read to the end */
+    PARAMS_CANNOT_OPEN = 1,     /* the file could not be opened (error) */
+    PARAMS_MALFORMED = 2,       /* a malformed line stopped the parse */
+    PARAMS_OUT_OF_MEMORY = 3,   /* memory ran out */
+    PARAMS_STOPPED = 4,         /* a handler returned 0 */
+    PARAMS_INCLUDE_REFUSED = 5  /* an include was not followed */
+} params_result;
+
+/* More about the result, when the caller asks for it. */
+typedef struct params_status {
+    params_result result; /* as returned */
+    int error;            /* PARAMS_CANNOT_OPEN: errno of the failed load */
+    size_t line;          /* the line of the file named by the call where
+                             the result arose (an include's own line for a
+                             failure inside its file), or 0 */
+} params_status;
+
+/* A file of the parse has been read (or could not be opened): the file
+ * named by the call at depth 0, an included one deeper. */
+typedef struct params_file_event {
+    const char *file;     /* its display name */
+    int depth;            /* 0 for the file named by the call */
+    params_result result; /* this file's own parse (as pm_process would
+                             return 1 for PARAMS_PARSED, else 0) */
+    int error;            /* PARAMS_CANNOT_OPEN: errno */
+    params_stop stop;     /* where its parse stopped (see params_last_stop) */
+} params_file_event;
+
+/* The handlers: `where` is null unless locations were asked for. A section
+ * or parameter handler returns 0 to stop the parse. The strings live as
+ * the plain callbacks' do (see pm_process). */
+typedef int (*params_section_handler)(void *user, char *name,
+                                      const params_location *where);
+typedef int (*params_parameter_handler)(void *user, char *name, char *value,
+                                        const params_location *where);
+typedef void (*params_message_handler)(void *user,
+                                       const params_message *message);
+typedef void (*params_file_handler)(void *user,
+                                    const params_file_event *event);
+
+/*
+ * One parse. Zero-initialise it ({0} in C, {} in C++): every field left
+ * zero means what pm_process() does, except that a null handler is simply
+ * not called.
+ */
+typedef struct params_options {
+    void *user; /* handed to every handler */
+    params_section_handler on_section;
+    params_parameter_handler on_parameter;
+    params_message_handler on_message; /* null: the process-wide log sink */
+    params_file_handler on_file;       /* optional */
+
+    /* The input: `text` and `length` when text is not null (read in place,
+     * never copied, never read past `length`, NUL bytes allowed), else the
+     * file at `path` (through file_load(); "-" is standard input). */
+    const char *path;
+    const char *text;
+    size_t length;
+    /* The file's name in locations and messages: default `path` itself,
+     * "<stdin>" for "-" and "<text>" for a buffer. Relative includes of a
+     * buffer resolve from this name's directory. */
+    const char *name;
+
+    int locations; /* nonzero: hand each item its params_location */
+
+    /* Nonzero: this parse's messages are raised up to `level` instead of
+     * the process-wide DEBUGLEVEL_CLASS[0]. */
+    int own_level;
+    int level;
+
+    /* Includes: a parameter named `include_name` ("include" when null)
+     * has its value read as a further file, relative to the including
+     * file's directory, right after the parameter is delivered. Not
+     * followed, with a message on the include's line: a file already open
+     * in the chain (same device and inode), a chain deeper than
+     * `max_include_depth` levels, a file that is not regular (a FIFO or a
+     * device), more than `max_includes` includes in the parse, or includes
+     * that would read more than `max_include_bytes` bytes in all. */
+    int follow_includes;
+    const char *include_name;
+    int max_include_depth;    /* 0: 32 */
+    size_t max_includes;      /* 0: 10000 */
+    size_t max_include_bytes; /* 0: 1 GiB (the file named by the call
+                                 counts too) */
+} params_options;
+
+/* Parses as `options` says. Returns the result (and fills *status when it
+ * is not null). A parse of params_parse() or pm_process() may be started
+ * from within a handler, as with pm_process(). */
+PARAMS_API params_result params_parse(const params_options *options,
+                                      params_status *status);
+
+/* A short English name of a result: "parsed", "cannot open", ... */
+PARAMS_API const char *params_result_name(params_result result);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # cmake -DNM=nm -DLIBRARY=path -P exported_symbols.cmake: fails unless every
-# global symbol that LIBRARY defines is pm_process or starts with params_,
-# so that no name of ours can clash with one of the host program's.
+# global symbol that LIBRARY defines is pm_process or starts with params_
+# (or, for C++, lies in namespace params), so that no name of ours can
+# clash with one of the host program's.
 execute_process(COMMAND "${NM}" -g --defined-only "${LIBRARY}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -13,9 +14,21 @@ set(stray "")
 foreach(line IN LISTS lines)
     # "ADDRESS TYPE NAME"; archive member headers ("file.o:") and blank
     # lines carry no symbol.
-    if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
-        set(name "${CMAKE_MATCH_1}")
+    if(line MATCHES "^[0-9a-fA-F]* *([A-Za-z]) ([^ ]+)$")
+        set(type "${CMAKE_MATCH_1}")
+        set(name "${CMAKE_MATCH_2}")
         math(EXPR seen "${seen} + 1")
+        # Weak definitions are inline functions that every unit using them
+        # may emit (an unoptimised build keeps the standard library's): the
+        # linker merges them with the program's own copies.
+        if(type MATCHES "^[WwVv]$")
+            continue()
+        endif()
+        # The internal C++ functions that the parser's units share, and
+        # their thread-local wrappers, in a static library.
+        if(name MATCHES "^_Z(TW|TH|GV)?N6params")
+            continue()
+        endif()
         # A name with a dot in it is none that C or C++ code can declare:
         # the toolchain's own (i386's PIC thunks, unwinding references,
         # AddressSanitizer's ODR indicators), hidden or tied to ours.

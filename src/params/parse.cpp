@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+/*
+ * params_parse(): a parse with a context. It runs the scanner that
+ * pm_process() runs (params.cpp), which hands every item to this unit; here
+ * the item gets its location, goes to the caller's handler with the
+ * caller's pointer, and may be followed as an include (include.cpp). The
+ * call's messages are raised up to its own level and reach its message
+ * handler with the place they are about.
+ */
+#define PARAMS_SOURCE_NAME "params"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/internal.h"
+#include "params/context.h"
+
+namespace params {
+namespace PARAMS_SCAN_NAMESPACE {
+
+thread_local Context *active = nullptr;
+
+int ActiveLevel() {
+    const params_options &o = *active->options;
+    return o.own_level != 0 ? o.level : DEBUGLEVEL_CLASS[0];
+}
+
+void ActiveStopped(params_result why) {
+    if (active->stop == PARAMS_PARSED)
+        active->stop = why;
+}
+
+namespace {
+
+/* ---- Locations ------------------------------------------------------- */
+
+const unsigned char *FileEnd(const ConfFile *f) { return f->data + f->length; }
+
+/* The first byte of line 1: after a byte-order mark, which no editor shows
+ * as a column. */
+const unsigned char *TextStart(const ConfFile *f) {
+    const bool bom =
+        f->length >= 3 && std::memcmp(f->data, "\xEF\xBB\xBF", 3) == 0;
+    return f->data + (bom ? 3 : 0);
+}
+
+void StartCount(Frame *frame) {
+    frame->counted = frame->file->data;
+    frame->line_start = TextStart(frame->file);
+    frame->line = 1;
+}
+
+/* Counts forward from where the frame counted last up to p. */
+void CountTo(Frame *frame, const unsigned char *p) {
+    const unsigned char *q = frame->counted;
+    while (q < p) {
+        const void *nl = std::memchr(q, '\n', static_cast<size_t>(p - q));
+        if (nl == nullptr)
+            break;
+        q = static_cast<const unsigned char *>(nl) + 1;
+        frame->line++;
+        frame->line_start = q;
+    }
+    frame->counted = p;
+}
+
+/* Counts back: the newlines in [p, counted), and the start of p's line. */
+void CountBackTo(Frame *frame, const unsigned char *p) {
+    for (const unsigned char *q = p; q < frame->counted; ++q)
+        frame->line -= *q == '\n' ? 1 : 0;
+    const unsigned char *start = TextStart(frame->file);
+    const unsigned char *q = p;
+    while (q > start && q[-1] != '\n')
+        --q;
+    frame->line_start = q;
+    frame->counted = p;
+}
+
+/* The end of a header's source text: the rest of its line, up to its line
+ * end (LF or CR LF) or a NUL byte, is part of it. */
+const unsigned char *HeaderEnd(const ConfFile *f) {
+    const unsigned char *end = FileEnd(f);
+    const unsigned char *p = f->cursor;
+    while (p < end && *p != '\n' && *p != '\0')
+        ++p;
+    return p;
+}
+
+/* Builds the location of the item from f->item to `end`, the byte that
+ * ended it (a newline, a NUL, or the end of the input). */
+void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
+                params_location *where) {
+    if (end < FileEnd(f) && *end == '\n' && end > f->item && end[-1] == '\r')
+        --end; /* a CR LF line end is no part of the text */
+    const LineColumn first = Locate(frame, f->item);
+    *where = params_location{frame->name, first.line, first.column,
+                             static_cast<size_t>(f->item - f->data),
+                             static_cast<size_t>(end - f->item), 1, 0, 0, 0};
+    where->lines = Locate(frame, end).line - first.line + 1;
+}
+
+/* ---- Messages -------------------------------------------------------- */
+
+/* The text after the location prefix "params:Func() - ". */
+const char *MessageBody(const char *text) {
+    const char *mark = std::strstr(text, "() - ");
+    return mark != nullptr && std::strncmp(text, "params:", 7) == 0 ? mark + 5
+                                                                    : text;
+}
+
+/* This thread's log sink while a call runs: a message of the active call
+ * goes to its handler, with the place it is about; any other message (from
+ * a pm_process() that a handler started, say) to the process-wide sink. */
+void RouteMessage(void *, int level, const char *file, const char *func,
+                  int line, const char *text) {
+    Context *ctx = active;
+    if (ctx == nullptr || ctx->options->on_message == nullptr) {
+        params_log_to_process_sink(level, file, func, line, text);
+        return;
+    }
+    params_message m{level, text, MessageBody(text), func, ctx->top_name,
+                     0,     0};
+    if (Frame *frame = ctx->frame) {
+        const LineColumn at = frame->file != nullptr
+                                  ? Locate(frame, frame->file->item)
+                                  : frame->stopped_at;
+        m.file = frame->name;
+        m.line = at.line;
+        m.column = at.column;
+    }
+    ctx->options->on_message(ctx->options->user, &m);
+}
+
+/* Installs RouteMessage for the length of a call. */
+class MessageRoute {
+  public:
+    MessageRoute() : outer_(params_set_thread_log_sink(RouteMessage, nullptr,
+                                                       &outer_user_)) {}
+    ~MessageRoute() {
+        void *ignored;
+        params_set_thread_log_sink(outer_, outer_user_, &ignored);
+    }
+    MessageRoute(const MessageRoute &) = delete;
+    MessageRoute &operator=(const MessageRoute &) = delete;
+
+  private:
+    void *outer_user_ = nullptr;
+    params_log_sink outer_;
+};
+
+/* ---- The call -------------------------------------------------------- */
+
+template <class T> T OrDefault(T value, T fallback) {
+    return value != 0 ? value : fallback;
+}
+
+Context NewContext(const params_options *o) {
+    Context ctx{};
+    ctx.options = o;
+    ctx.include_name = o->include_name != nullptr ? o->include_name : "include";
+    ctx.max_include_depth = OrDefault(o->max_include_depth, 32);
+    ctx.max_includes = OrDefault<size_t>(o->max_includes, 10000);
+    ctx.max_include_bytes = OrDefault<size_t>(o->max_include_bytes, 1u << 30);
+    ctx.stop = PARAMS_PARSED;
+    ctx.include_failure = PARAMS_PARSED;
+    return ctx;
+}
+
+bool IsStdin(const params_options *o) {
+    return o->text == nullptr && std::strcmp(o->path, "-") == 0;
+}
+
+const char *DisplayName(const params_options *o) {
+    if (o->name != nullptr)
+        return o->name;
+    if (o->text != nullptr)
+        return "<text>";
+    return IsStdin(o) ? "<stdin>" : o->path;
+}
+
+params_result Finish(params_status *status, params_result result, int error,
+                     size_t line) {
+    if (status != nullptr)
+        *status = params_status{result, error, line};
+    return result;
+}
+
+/* Runs the call once its input is open as `f`. */
+params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
+    const params_options *o = ctx->options;
+    const bool from_path = o->text == nullptr;
+    const char *opened = from_path && IsStdin(o) ? "/dev/stdin" : o->path;
+    Frame top{};
+    top.name = ctx->top_name;
+    top.path = from_path && !IsStdin(o) ? o->path : ctx->top_name;
+    struct stat st;
+    if (from_path && !IsStdin(o) && ::stat(o->path, &st) == 0) {
+        top.known = true;
+        top.dev = st.st_dev;
+        top.ino = st.st_ino;
+    }
+    ctx->bytes_read = f->length;
+    const int parsed =
+        ScanFile(ctx, &top, f, from_path ? opened : ctx->top_name);
+    if (parsed == 0)
+        return Finish(status, ctx->stop, 0, top.stopped_at.line);
+    return Finish(status, ctx->include_failure, ctx->include_error,
+                  ctx->include_line);
+}
+
+} // namespace
+
+LineColumn Locate(Frame *frame, const unsigned char *p) {
+    if (p == nullptr)
+        return LineColumn{0, 0};
+    if (p >= frame->counted)
+        CountTo(frame, p);
+    else
+        CountBackTo(frame, p);
+    return LineColumn{frame->line,
+                      static_cast<size_t>(p - frame->line_start) + 1};
+}
+
+size_t TopLine(Context *ctx) {
+    Frame *frame = ctx->frame;
+    while (frame != nullptr && frame->outer != nullptr)
+        frame = frame->outer;
+    if (frame == nullptr || frame->file == nullptr)
+        return 0;
+    return Locate(frame, frame->file->item).line;
+}
+
+int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName) {
+    frame->file = f;
+    frame->outer = ctx->frame;
+    frame->depth = frame->outer != nullptr ? frame->outer->depth + 1 : 0;
+    f->frame = frame;
+    StartCount(frame);
+    ctx->frame = frame;
+    const int result =
+        ProcessFile(f, FileName, Handlers{nullptr, nullptr, ctx});
+    ctx->frame = frame->outer;
+    return result;
+}
+
+void ReportFile(Context *ctx, const char *name, int depth,
+                params_result result, int error) {
+    const params_options &o = *ctx->options;
+    if (o.on_file == nullptr)
+        return;
+    params_file_event event{name, depth, result, error, params_stop{}};
+    if (result != PARAMS_CANNOT_OPEN)
+        params_last_stop(&event.stop);
+    o.on_file(o.user, &event);
+}
+
+int ContextSection(Context *ctx, ConfFile *f, char *name) {
+    const params_options &o = *ctx->options;
+    if (o.on_section == nullptr)
+        return 1;
+    params_location where;
+    if (o.locations != 0)
+        LocateItem(f->frame, f, HeaderEnd(f), &where);
+    if (o.on_section(o.user, name, o.locations != 0 ? &where : nullptr))
+        return 1;
+    ctx->stop = PARAMS_STOPPED;
+    return 0;
+}
+
+int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value) {
+    const params_options &o = *ctx->options;
+    /* Before the handler, which may start a parse that overwrites both. */
+    char *include = nullptr;
+    if (o.follow_includes != 0 && std::strcmp(name, ctx->include_name) == 0) {
+        include = ResolveInclude(f->frame->path, value);
+        if (include == nullptr) {
+            ctx->stop = PARAMS_OUT_OF_MEMORY;
+            return 0;
+        }
+    }
+    if (o.on_parameter != nullptr) {
+        params_location where;
+        if (o.locations != 0) {
+            LocateItem(f->frame, f, f->item_end, &where);
+            const LineColumn v = Locate(f->frame, f->value);
+            where.value_line = v.line;
+            where.value_column = v.column;
+            where.value_offset = static_cast<size_t>(f->value - f->data);
+        }
+        if (!o.on_parameter(o.user, name, value,
+                            o.locations != 0 ? &where : nullptr)) {
+            params_free(include);
+            ctx->stop = PARAMS_STOPPED;
+            return 0;
+        }
+    }
+    return include != nullptr ? FollowInclude(ctx, include) : 1;
+}
+
+void ContextFileDone(Context *ctx, ConfFile *f, int result) {
+    Frame *frame = f->frame;
+    if (result == 0 && ctx->stop == PARAMS_PARSED)
+        ctx->stop = PARAMS_MALFORMED; /* the scanners' own failures */
+    frame->stopped_at = Locate(frame, f->item);
+    ReportFile(ctx, frame->name, frame->depth,
+               result != 0 ? PARAMS_PARSED : ctx->stop, 0);
+    frame->file = nullptr;
+}
+
+} // namespace PARAMS_SCAN_NAMESPACE
+} // namespace params
+
+namespace scan = params::PARAMS_SCAN_NAMESPACE;
+
+extern "C" params_result params_parse(const params_options *options,
+                                      params_status *status) {
+    if (options == nullptr ||
+        (options->text == nullptr && options->path == nullptr))
+        return scan::Finish(status, PARAMS_CANNOT_OPEN, EINVAL, 0);
+
+    scan::Context ctx = scan::NewContext(options);
+    ctx.top_name = scan::DisplayName(options);
+    const scan::ActiveScope scope(&ctx);
+    const scan::MessageRoute route;
+
+    int error = 0;
+    scan::ConfFile *f =
+        options->text != nullptr
+            ? scan::OpenBuffer(options->text, options->length)
+            : scan::OpenConfFile(
+                  scan::IsStdin(options) ? "/dev/stdin" : options->path,
+                  &error);
+    if (f == nullptr) {
+        const params_result why =
+            error != 0 ? PARAMS_CANNOT_OPEN : PARAMS_OUT_OF_MEMORY;
+        scan::ReportFile(&ctx, ctx.top_name, 0, why, error);
+        return scan::Finish(status, why, error, 0);
+    }
+    return scan::ParseOpen(&ctx, f, status);
+}
+
+extern "C" const char *params_result_name(params_result result) {
+    switch (result) {
+    case PARAMS_PARSED:
+        return "parsed";
+    case PARAMS_CANNOT_OPEN:
+        return "cannot open";
+    case PARAMS_MALFORMED:
+        return "malformed";
+    case PARAMS_OUT_OF_MEMORY:
+        return "out of memory";
+    case PARAMS_STOPPED:
+        return "stopped";
+    case PARAMS_INCLUDE_REFUSED:
+        return "include refused";
+    }
+    return "unknown";
+}
