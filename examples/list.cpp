@@ -4,17 +4,30 @@
 #include <params/params.hpp>
 
 // Lists a file and the files it includes ("include = NAME", a NAME relative
-// to the including file's directory), each at the point of its include.
-bool List(const std::filesystem::path &file) {
-    return params::process(
-        file.string(),
-        [](std::string_view name) { std::cout << '[' << name << "]\n"; },
-        [&](std::string_view name, std::string_view value) {
-            if (name == "include") // a nested parse, with handlers of its own
-                return List(file.parent_path() / value);
-            std::cout << '\t' << name << " = " << value << '\n';
+// to the including file's directory), each item with the file and line it
+// comes from.
+int main(int argc, char **argv) {
+    if (argc != 2)
+        return 2;
+    const auto origin = [](const params::location &at) {
+        return std::filesystem::path(at.file).filename().string() + ':' +
+               std::to_string(at.line);
+    };
+    params::options options;
+    options.follow_includes = true;
+    const params::outcome result = params::parse(
+        params::file(argv[1]),
+        [&](const params::section &s) {
+            std::cout << origin(s.where) << ": [" << s.name << "]\n";
+        },
+        [&](const params::parameter &p) {
+            std::cout << origin(p.where) << ":\t" << p.name << " = " << p.value
+                      << '\n';
             return true; // false stops the parse
-        });
+        },
+        options);
+    if (!result)
+        std::cerr << argv[1] << ": " << params::result_name(result.result)
+                  << '\n';
+    return result ? 0 : 1;
 }
-
-int main(int argc, char **argv) { return argc == 2 && List(argv[1]) ? 0 : 1; }

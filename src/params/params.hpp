@@ -64,6 +64,7 @@
 #error "<params/params.hpp> needs C++17 (e.g. -std=c++17)"
 #endif
 
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -248,6 +249,260 @@ bool process(std::string_view path, OnSection &&on_section,
     const std::string terminated(path);
     return process(terminated.c_str(), std::forward<OnSection>(on_section),
                    std::forward<OnParameter>(on_parameter));
+}
+
+// ---------------------------------------------------------------------------
+// params::parse: one parse with its own handlers, input, message level and
+// includes, and each item's location when a handler asks for it.
+//
+//   params::outcome r = params::parse(
+//       params::file("server.conf"),
+//       [&](const params::section &s) { ... s.name, s.where.line ... },
+//       [&](const params::parameter &p) { ... p.name, p.value ... },
+//       options);
+//   if (!r) std::cerr << params::result_name(r.result) << "\n";
+//
+// The input is params::file(path) (standard input for "-") or
+// params::text(bytes), read in place: the bytes must outlive the call.
+// Handlers take the forms params::process takes, or the item with its
+// location (const params::section &, const params::parameter &); a handler
+// of the item form turns locations on. Views live as process()'s do.
+// Messages go to options.on_message when it is set, else to the log. An
+// exception from any handler stops the parse and is rethrown from parse().
+// A handler may start a further params::parse or params::process.
+// ---------------------------------------------------------------------------
+
+// What a parse came to (see params_result in <params/params.h>).
+enum class result {
+    parsed = PARAMS_PARSED,
+    cannot_open = PARAMS_CANNOT_OPEN,
+    malformed = PARAMS_MALFORMED,
+    out_of_memory = PARAMS_OUT_OF_MEMORY,
+    stopped = PARAMS_STOPPED,
+    include_refused = PARAMS_INCLUDE_REFUSED
+};
+
+inline const char *result_name(result r) noexcept {
+    return params_result_name(static_cast<params_result>(r));
+}
+
+// Where an item stands (see params_location). Zero when not asked for.
+struct location {
+    std::string_view file;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::size_t lines = 0;
+    std::size_t value_line = 0;
+    std::size_t value_column = 0;
+    std::size_t value_offset = 0;
+};
+
+struct section {
+    std::string_view name;
+    params::location where;
+};
+
+struct parameter {
+    std::string_view name;
+    std::string_view value;
+    params::location where;
+};
+
+struct message {
+    int level = 0;
+    std::string_view text; // whole, prefix and final newline included
+    std::string_view body; // after the prefix
+    std::string_view func;
+    std::string_view file;
+    std::size_t line = 0; // 0: the file as a whole
+    std::size_t column = 0;
+};
+
+struct outcome {
+    params::result result = params::result::parsed;
+    int error = 0;         // cannot_open: errno
+    std::size_t line = 0;  // in the file the call names, or 0
+    explicit operator bool() const noexcept {
+        return result == params::result::parsed;
+    }
+};
+
+// The input of a parse.
+struct source {
+    std::string path;       // a file, when bytes is not used
+    std::string_view bytes; // a caller's text
+    bool is_text = false;
+    std::string name; // the display name; empty for the default
+};
+
+inline source file(std::string path, std::string name = {}) {
+    return source{std::move(path), {}, false, std::move(name)};
+}
+
+inline source text(std::string_view bytes, std::string name = {}) {
+    return source{{}, bytes, true, std::move(name)};
+}
+
+struct options {
+    bool locations = false;        // also for handlers of the plain forms
+    bool own_level = false;        // raise messages up to `level`, not the
+    int level = 0;                 // process-wide DEBUGLEVEL_CLASS[0]
+    bool follow_includes = false;
+    std::string include_name = "include";
+    int max_include_depth = 32;
+    std::size_t max_includes = 10000;
+    std::size_t max_include_bytes = std::size_t(1) << 30;
+    std::function<void(const message &)> on_message;
+};
+
+namespace detail {
+
+template <class S>
+constexpr bool takes_section_item_v = is_handler_v<S, const section &>;
+template <class P>
+constexpr bool takes_parameter_item_v = is_handler_v<P, const parameter &>;
+
+template <class S, class P> struct parse_frame {
+    S *on_section;
+    P *on_parameter;
+    const options *opts;
+    std::exception_ptr error;
+};
+
+inline location to_location(const params_location *where) noexcept {
+    if (where == nullptr)
+        return location{};
+    return location{where->file,         where->line,
+                    where->column,       where->offset,
+                    where->length,       where->lines,
+                    where->value_line,   where->value_column,
+                    where->value_offset};
+}
+
+template <class S, class P>
+int parse_section_thunk(void *user, char *name,
+                        const params_location *where) noexcept {
+    auto &frame = *static_cast<parse_frame<S, P> *>(user);
+    if (frame.error)
+        return 0;
+    try {
+        if constexpr (takes_section_item_v<S>)
+            return invoke_handler(*frame.on_section,
+                                  section{name, to_location(where)});
+        else
+            return invoke_handler(*frame.on_section,
+                                  static_cast<section_arg_t<S>>(name));
+    } catch (...) {
+        frame.error = std::current_exception();
+        return 0;
+    }
+}
+
+template <class S, class P>
+int parse_parameter_thunk(void *user, char *name, char *value,
+                          const params_location *where) noexcept {
+    auto &frame = *static_cast<parse_frame<S, P> *>(user);
+    if (frame.error)
+        return 0;
+    try {
+        if constexpr (takes_parameter_item_v<P>)
+            return invoke_handler(*frame.on_parameter,
+                                  parameter{name, value, to_location(where)});
+        else
+            return invoke_handler(*frame.on_parameter,
+                                  static_cast<parameter_arg_t<P>>(name),
+                                  static_cast<parameter_arg_t<P>>(value));
+    } catch (...) {
+        frame.error = std::current_exception();
+        return 0;
+    }
+}
+
+// A message handler cannot stop the parse itself: its exception is kept,
+// and the next item's handler stops it.
+template <class S, class P>
+void parse_message_thunk(void *user, const params_message *m) noexcept {
+    auto &frame = *static_cast<parse_frame<S, P> *>(user);
+    if (frame.error)
+        return;
+    try {
+        frame.opts->on_message(message{m->level, m->text, m->body, m->func,
+                                       m->file, m->line, m->column});
+    } catch (...) {
+        frame.error = std::current_exception();
+    }
+}
+
+template <class S, class P>
+outcome run_parse(const source &in, S &on_section, P &on_parameter,
+                  const options &opts) {
+    parse_frame<S, P> frame{std::addressof(on_section),
+                            std::addressof(on_parameter), &opts, nullptr};
+    params_options o{};
+    o.user = &frame;
+    o.on_section = &parse_section_thunk<S, P>;
+    o.on_parameter = &parse_parameter_thunk<S, P>;
+    if (opts.on_message)
+        o.on_message = &parse_message_thunk<S, P>;
+    if (in.is_text) {
+        // A null pointer would mean "no text": an empty view still is one.
+        o.text = in.bytes.data() != nullptr ? in.bytes.data() : "";
+        o.length = in.bytes.size();
+    } else {
+        o.path = in.path.c_str();
+    }
+    o.name = in.name.empty() ? nullptr : in.name.c_str();
+    o.locations = opts.locations || takes_section_item_v<S> ||
+                          takes_parameter_item_v<P>
+                      ? 1
+                      : 0;
+    o.own_level = opts.own_level ? 1 : 0;
+    o.level = opts.level;
+    o.follow_includes = opts.follow_includes ? 1 : 0;
+    o.include_name = opts.include_name.c_str();
+    o.max_include_depth = opts.max_include_depth;
+    o.max_includes = opts.max_includes;
+    o.max_include_bytes = opts.max_include_bytes;
+    params_status status{};
+    params_parse(&o, &status);
+    if (frame.error)
+        std::rethrow_exception(frame.error);
+    return outcome{static_cast<params::result>(status.result), status.error,
+                   status.line};
+}
+
+} // namespace detail
+
+// Parses `in`, calling on_section and on_parameter for each item in file
+// order (see the comment above).
+template <class OnSection, class OnParameter>
+outcome parse(const source &in, OnSection &&on_section,
+              OnParameter &&on_parameter, const options &opts = {}) {
+    using S = std::remove_reference_t<OnSection>;
+    using P = std::remove_reference_t<OnParameter>;
+    constexpr bool section_ok =
+        detail::takes_section_item_v<S> || detail::is_section_handler_v<S>;
+    constexpr bool parameter_ok = detail::takes_parameter_item_v<P> ||
+                                  detail::is_parameter_handler_v<P>;
+    static_assert(section_ok,
+                  "params::parse: on_section must be callable as "
+                  "f(const params::section &), f(std::string_view) or "
+                  "f(const char *) and return bool or nothing");
+    static_assert(parameter_ok,
+                  "params::parse: on_parameter must be callable as "
+                  "f(const params::parameter &), f(std::string_view, "
+                  "std::string_view) or f(const char *, const char *) and "
+                  "return bool or nothing");
+    if constexpr (!section_ok || !parameter_ok) {
+        return outcome{};
+    } else {
+        auto &&section_handler = detail::as_object(on_section);
+        auto &&parameter_handler = detail::as_object(on_parameter);
+        return detail::run_parse(in, section_handler, parameter_handler,
+                                 opts);
+    }
 }
 
 } // namespace params
