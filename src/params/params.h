@@ -112,9 +112,11 @@ typedef struct params_location {
                             included, up to (not including) the line end
                             (LF, or CR LF) or the NUL byte that ends it */
     size_t lines;        /* the physical lines that text spans, from 1 */
-    size_t value_line;   /* a parameter's value: where its first byte is */
-    size_t value_column; /* (where an empty value would start); 0 for a */
-    size_t value_offset; /* section */
+    /* A parameter's value: where its first byte stands (an empty value's:
+     * where its line ends). All 0 for a section. */
+    size_t value_line;
+    size_t value_column;
+    size_t value_offset;
 } params_location;
 
 /* A message of a parse, as its message handler receives it. */
