@@ -5,7 +5,7 @@
 # Compiles SOURCE twice with -fsyntax-only: with BAD_HANDLER=0, which must
 # succeed without a diagnostic, and with BAD_HANDLER=CASE, which must fail
 # with the first error matching EXPECT and every error being one of
-# params::process's own static_assert messages (a compiler's trait error
+# params::process's or params::parse's own static_assert messages (a compiler's trait error
 # anywhere in the output means the check did not short-circuit).
 foreach(var COMPILER INCLUDE_DIR SOURCE CASE EXPECT)
     if(NOT DEFINED ${var})
@@ -47,7 +47,7 @@ if(NOT first MATCHES "${EXPECT}")
         "'${EXPECT}':\n${out}")
 endif()
 foreach(line IN LISTS errors)
-    if(NOT line MATCHES "static.assert.*params::process: on_(section|parameter) must be callable")
+    if(NOT line MATCHES "static.assert.*params::(process|parse): on_(section|parameter) must be callable")
         message(FATAL_ERROR "case ${CASE}: an error that is not ours:\n"
             "${line}\n\nwhole output:\n${out}")
     endif()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Handlers that params::process must refuse with its own static_assert
+// Handlers that params::process and params::parse must refuse with its own static_assert
 // message, one per value of BAD_HANDLER (CMakeLists.txt here gives the
 // message each one must produce). Every call site takes the bad handler only
 // for its own number and a good one otherwise, so that with BAD_HANDLER 0
@@ -55,5 +55,14 @@ bool Run() {
     // 5: both handlers wrong: two messages, each our own
     ok &= params::process("a.conf", Pick<5>(no_arguments, sections),
                           Pick<5>(sections, GoodParameter));
+    // 6: params::parse, a C callback taking char *
+    ok &= static_cast<bool>(params::parse(params::text("a = 1\n"),
+                                          Pick<6>(CSection, GoodSection),
+                                          GoodParameter));
+    // 7: params::parse, an item handler for the wrong kind of item
+    const auto takes_section = [](const params::section &) {};
+    ok &= static_cast<bool>(params::parse(
+        params::file("a.conf"), GoodSection,
+        Pick<7>(takes_section, GoodParameter)));
     return ok;
 }
