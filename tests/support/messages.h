@@ -21,6 +21,7 @@ inline const std::string kSection = "params:Section() - ";
 inline const std::string kParameter = "params:Parameter() - ";
 inline const std::string kOpen = "params:OpenConfFile() - ";
 inline const std::string kProcess = "params:pm_process() - ";
+inline const std::string kInclude = "params:Include() - ";
 
 // A growth step of the line buffer failed in the scanner at `where`
 // (kSection or kParameter). The one text without a final newline.
@@ -66,6 +67,13 @@ inline std::string ParameterEof(std::string_view text) {
 inline std::string ProcessingText(std::string_view fname) {
     return kProcess + "Processing configuration file \"" + std::string(fname) +
            "\"\n";
+}
+
+// An include of a params_parse() call that was not followed, and why.
+inline std::string IncludeNotFollowed(std::string_view target,
+                                      std::string_view why) {
+    return kInclude + "Include \"" + std::string(target) +
+           "\" not followed: " + std::string(why) + "\n";
 }
 
 inline const std::string kBufferFailure =

@@ -13,7 +13,8 @@ function(params_add_test_support name)
     cmake_parse_arguments(ARG "" "LIBRARY" "OPTIONS" ${ARGN})
     set(dir ${PROJECT_SOURCE_DIR}/tests/support)
     add_library(${name} STATIC ${dir}/recorder.cpp ${dir}/fake_host.cpp
-        ${dir}/differential.cpp)
+        ${dir}/differential.cpp ${dir}/parse_recorder.cpp
+        ${dir}/location_check.cpp)
     # Sources include "support/..." from the directory above.
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${name} PUBLIC ${ARG_LIBRARY})
