@@ -143,9 +143,16 @@ TEST_F(DumpBounds, IncludesThatFanOutStopAtTheLimitWithOneMessage) {
         // The command-line file's result, and one for each include.
         EXPECT_EQ(Count(r.out, "\nR "), c.includes + 1);
         EXPECT_EQ(Lines(r.err), 1u) << r.err.substr(0, 1000);
-        EXPECT_NE(r.err.find("has made " + std::to_string(c.includes) +
-                             " includes already (--max-includes); no more "
-                             "includes are followed for it\n"),
+        // Said at the file that holds the refused include, in the gcc form.
+        EXPECT_EQ(r.err.rfind(std::string(c.name) + "/f", 0), 0u)
+            << r.err.substr(0, 1000);
+        EXPECT_NE(
+            r.err.find(": error: Include \"" + std::string(c.name) + "/f"),
+            std::string::npos)
+            << r.err.substr(0, 1000);
+        EXPECT_NE(r.err.find(" not followed: " + std::to_string(c.includes) +
+                             " includes have been followed already; no more "
+                             "are\n"),
                   std::string::npos)
             << r.err.substr(0, 1000);
     }
@@ -159,7 +166,7 @@ TEST_F(DumpBounds, AnIncludeOfAFifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "[a]\n\tinclude = fifo\n\tafter = yes\n");
-    EXPECT_EQ(r.err, "params-dump: a.conf: include \"fifo\" not followed: "
+    EXPECT_EQ(r.err, "a.conf:2:1: error: Include \"fifo\" not followed: "
                      "not a regular file\n");
 }
 
@@ -188,9 +195,8 @@ TEST_F(DumpBounds, ACommandLinePipeIsReadUpToTheMaximumSize) {
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(r.out, "");
-            EXPECT_NE(r.err.find("\"/dev/stdin\":\n\tFile too large\n"),
-                      std::string::npos)
-                << r.err;
+            EXPECT_EQ(r.err, "-: error: Unable to open configuration file "
+                             "\"/dev/stdin\":\\x0a\\x09File too large\n");
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -19,30 +20,58 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// A line or column as the document holds it: null for 0.
+json Position(size_t n) { return n == 0 ? json(nullptr) : json(n); }
+
+// A file name: null when there is none, or it is empty (not known).
+json File(const char *file) {
+    return file == nullptr || *file == '\0' ? json(nullptr) : json(file);
+}
+
 // The document built whole, as the tool once did.
 class Reference {
   public:
     void BeginFile(const std::string &path) {
+        path_ = path;
         file_ = json::object();
         file_["path"] = path;
         file_["ok"] = false;
         file_["sections"] = json::array();
         file_["messages"] = json::array();
     }
-    void Section(const std::string &name) {
-        file_["sections"].push_back(
-            {{"name", name}, {"parameters", json::array()}});
+    void Section(const std::string &name, const params_location *where) {
+        json section = {{"name", name}};
+        section["file"] = File(where != nullptr ? where->file : nullptr);
+        section["line"] = Position(where != nullptr ? where->line : 0);
+        section["column"] = Position(where != nullptr ? where->column : 0);
+        section["parameters"] = json::array();
+        file_["sections"].push_back(std::move(section));
     }
-    void Parameter(const std::string &name, const std::string &value) {
+    void Parameter(const std::string &name, const std::string &value,
+                   const params_location *where) {
         json &sections = file_["sections"];
         if (sections.empty())
-            sections.push_back(
-                {{"name", nullptr}, {"parameters", json::array()}});
-        sections.back()["parameters"].push_back(
-            {{"name", name}, {"value", value}});
+            sections.push_back({{"name", nullptr},
+                                {"file", path_},
+                                {"line", nullptr},
+                                {"column", nullptr},
+                                {"parameters", json::array()}});
+        const params_location none{};
+        const params_location &at = where != nullptr ? *where : none;
+        json parameter = {{"name", name}, {"value", value}};
+        parameter["file"] = File(where != nullptr ? at.file : nullptr);
+        parameter["line"] = Position(at.line);
+        parameter["column"] = Position(at.column);
+        parameter["value_line"] = Position(at.value_line);
+        parameter["value_column"] = Position(at.value_column);
+        sections.back()["parameters"].push_back(std::move(parameter));
     }
-    void Message(int level, const std::string &text) {
-        file_["messages"].push_back({{"level", level}, {"text", text}});
+    void Message(const params_dump::Message &m) {
+        json message = {{"level", m.level}, {"text", std::string(m.text)}};
+        message["file"] = File(std::string(m.file).c_str());
+        message["line"] = Position(m.line);
+        message["column"] = Position(m.column);
+        file_["messages"].push_back(std::move(message));
     }
     void EndFile(bool ok) {
         file_["ok"] = ok;
@@ -55,6 +84,7 @@ class Reference {
     }
 
   private:
+    std::string path_;
     json file_;
     json files_ = json::array();
 };
@@ -66,6 +96,20 @@ std::string Text(params_test::Rng &rng, size_t max_length) {
         c = rng.Chance(80) ? static_cast<char>('a' + rng.Below(26))
                            : static_cast<char>(rng.Below(256));
     return s;
+}
+
+// A file name: bytes of any value but NUL, which ends a C string.
+std::string FileText(params_test::Rng &rng, size_t max_length) {
+    std::string s = Text(rng, max_length);
+    for (char &c : s)
+        if (c == '\0')
+            c = 'z';
+    return s;
+}
+
+// A line or column: 0 (not known) now and then.
+size_t Place(params_test::Rng &rng) {
+    return rng.Chance(10) ? 0 : rng.Range(1, 100000);
 }
 
 std::string Written(const std::function<void(params_dump::Output &)> &feed) {
@@ -114,19 +158,40 @@ TEST(JsonOutput, WritesWhatTheWholeDocumentWould) {
                 for (size_t e = 0; e < events; ++e) {
                     const std::string a = Text(rng, c.text_length);
                     const std::string b = Text(rng, c.text_length);
+                    const std::string file = FileText(rng, c.text_length);
                     const int level = static_cast<int>(rng.Below(4));
+                    params_location at{};
+                    at.file = file.c_str();
+                    at.line = Place(rng);
+                    at.column = Place(rng);
+                    at.value_line = Place(rng);
+                    at.value_column = Place(rng);
+                    // Without locations the tool hands on none.
+                    const params_location *where =
+                        rng.Chance(10) ? nullptr : &at;
                     switch (rng.Below(4)) {
                     case 0:
-                        reference.Section(a);
-                        out.Section(a);
+                        reference.Section(a, where);
+                        out.Section(a, where);
                         break;
-                    case 1:
-                        reference.Message(level, a);
-                        out.Message(level, a);
+                    case 1: {
+                        const params_dump::Message m{
+                            level,
+                            a,
+                            b,
+                            "Section",
+                            rng.Chance(10) ? std::string_view() : file,
+                            at.line,
+                            at.column,
+                            rng.Chance(50)};
+                        reference.Message(m);
+                        // Kept, and left for standard error as well.
+                        EXPECT_FALSE(out.TakeMessage(m));
                         break;
+                    }
                     default:
-                        reference.Parameter(a, b);
-                        out.Parameter(a, b);
+                        reference.Parameter(a, b, where);
+                        out.Parameter(a, b, where);
                         break;
                     }
                     out.Result(1); // not part of the document

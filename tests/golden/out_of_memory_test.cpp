@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Any allocation of params-dump's own may fail, in option parsing, in the
 // callbacks, in the output or after the last file: the tool then says
-// "params-dump: out of memory" once and exits with status 1, and never
+// "params-dump: error: out of memory" once and exits with status 1, and never
 // aborts with an exception that nobody caught. Each run is a child process
 // in which the k-th operator new throws, for every k up to a run that
 // never reaches it (which must then print what a plain run prints).
@@ -89,19 +89,38 @@ class OutOfMemory : public ::testing::Test {
 
 TEST_F(OutOfMemory, EveryFailedAllocationIsReportedOnceWithStatus1) {
     const std::string nul = "tests/golden/fixtures/nul-include.conf";
-    const std::vector<std::string> runs[] = {
-        {"--format=json", "--max-includes=3", "examples/diagnostics.conf", nul},
-        {"--format=events", "--strict", "examples/diagnostics.conf", nul},
-        {"-d", "3", "examples/server.conf", "tests/golden/fixtures/loop-a.conf",
-         "no-such-file.conf"},
-        {"--max-file-size=10T", "examples/server.conf"}, // a usage error
+    struct Run {
+        std::vector<std::string> args;
+        bool header; // --message-format=header: the older form of the line
     };
-    const std::string message = "params-dump: out of memory\n";
-    for (const std::vector<std::string> &args : runs) {
-        SCOPED_TRACE(args[0] + " " + args[1]);
+    const Run runs[] = {
+        {{"--format=json", "--max-includes=3", "examples/diagnostics.conf",
+          nul},
+         false},
+        {{"--format=events", "--strict", "examples/diagnostics.conf", nul},
+         false},
+        {{"--format=events", "--locations", "-d", "3",
+          "examples/diagnostics.conf", nul},
+         false},
+        {{"-d", "3", "examples/server.conf",
+          "tests/golden/fixtures/loop-a.conf", "no-such-file.conf"},
+         false},
+        {{"--message-format=header", "--format=json", "-d", "3",
+          "examples/diagnostics.conf", nul},
+         true},
+        {{"--max-file-size=10T", "examples/server.conf"}, false}, // usage
+    };
+    const std::string gcc = "params-dump: error: out of memory\n";
+    const std::string older = "params-dump: out of memory\n";
+    for (const Run &run : runs) {
+        const std::vector<std::string> &args = run.args;
+        std::string shown;
+        for (const std::string &a : args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
         const ChildResult plain = RunToolFailingAt(args, 0);
         ASSERT_TRUE(plain.exited);
-        ASSERT_EQ(plain.err.find(message), std::string::npos);
+        ASSERT_EQ(plain.err.find("out of memory"), std::string::npos);
         long k = 1;
         for (;; ++k) {
             SCOPED_TRACE("allocation " + std::to_string(k));
@@ -115,9 +134,18 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsReportedOnceWithStatus1) {
                 break;
             }
             EXPECT_EQ(r.status, 1) << r.err;
+            // Before the command line is read the gcc form is the one
+            // known; after it, the one asked for.
+            const bool ends_older = run.header &&
+                                    r.err.size() >= older.size() &&
+                                    r.err.compare(r.err.size() - older.size(),
+                                                  older.size(), older) == 0;
+            const std::string &message = ends_older ? older : gcc;
             ASSERT_GE(r.err.size(), message.size()) << r.err;
             EXPECT_EQ(r.err.substr(r.err.size() - message.size()), message);
-            EXPECT_EQ(r.err.find(message), r.err.size() - message.size());
+            // Said once: its first mention is the last line's.
+            const std::string said = "out of memory\n";
+            EXPECT_EQ(r.err.find("out of memory"), r.err.size() - said.size());
         }
         EXPECT_GT(k, 1) << "the run allocates nothing";
     }

@@ -4,7 +4,7 @@
 #
 #   cmake -DTOOL=... -DARGS=a|b|c -DEXPECTED=.../NAME -DACTUAL=.../NAME
 #         -DEXIT=N [-DWORKDIR=dir] [-DSTDIN=file] [-DPIPE=file]
-#         [-DCHAIN=N] -P run_golden.cmake
+#         [-DCHAIN=N] [-DABSOLUTE=1] -P run_golden.cmake
 #
 # NAME.out holds the expected standard output and NAME.err the expected
 # standard error; where either file is absent, that stream must stay empty. In standard
@@ -13,7 +13,11 @@
 # expectations. STDIN redirects standard input from a file, PIPE feeds the
 # file through a pipe. CHAIN=N first writes an include chain of N files
 # under WORKDIR/chain-N: level0.conf includes d/level1.conf, which includes
-# d/level2.conf relative to its own directory, and so on.
+# d/level2.conf relative to its own directory, and so on. ABSOLUTE=1 first
+# writes WORKDIR/absolute/top.conf, which includes sub/leaf.conf there by
+# its absolute name, which includes near.conf relative to its own
+# directory; the absolute name of WORKDIR is then written WORKDIR in both
+# outputs.
 #
 # With the environment variable PARAMS_GOLDEN_UPDATE=1 the expectations are
 # rewritten from what the tool printed instead (review them before
@@ -43,6 +47,16 @@ if(DEFINED CHAIN)
         file(WRITE "${dir}/level${level}.conf" "${text}")
         set(dir "${dir}/d")
     endforeach()
+endif()
+
+if(DEFINED ABSOLUTE)
+    get_filename_component(workdir_abs "${WORKDIR}" ABSOLUTE)
+    set(dir "${workdir_abs}/absolute")
+    file(REMOVE_RECURSE "${dir}")
+    file(WRITE "${dir}/top.conf"
+         "[top]\n\tinclude = ${dir}/sub/leaf.conf\n\tafter = top\n")
+    file(WRITE "${dir}/sub/leaf.conf" "[leaf]\n\tinclude = near.conf\n")
+    file(WRITE "${dir}/sub/near.conf" "[near]\n\tskipped line\n\tx = 1\n")
 endif()
 
 get_filename_component(actual_dir "${ACTUAL}" DIRECTORY)
@@ -75,6 +89,12 @@ endif()
 file(READ "${err_file}" err)
 string(REGEX REPLACE "(\\[[0-9]+\\] [A-Za-z0-9_]+:[A-Za-z0-9_]+)\\([0-9]+\\)\n"
        "\\1(LINE)\n" err "${err}")
+if(DEFINED ABSOLUTE)
+    string(REPLACE "${workdir_abs}" "WORKDIR" err "${err}")
+    file(READ "${out_file}" out)
+    string(REPLACE "${workdir_abs}" "WORKDIR" out "${out}")
+    file(WRITE "${out_file}" "${out}")
+endif()
 file(WRITE "${err_file}" "${err}")
 
 file(SIZE "${out_file}" out_size)

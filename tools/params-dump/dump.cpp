@@ -1,255 +1,260 @@
 // SPDX-License-Identifier: MIT
 #include "dump.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "host/host.h"
-#include "include_chain.h"
+#include "messages.h"
 #include "params/params.h"
 
 namespace params_dump {
 
 namespace {
 
-// The callbacks, the log sink and the loader take no pointer of ours, so
-// the run they serve is reached through this. One run at a time, on one
-// thread.
+// What every handler of a run is handed: the parser calls them with it,
+// and so does the log sink under --message-format=header.
 struct Run {
-    const Options *options;
-    Output *out;
-    IncludeChain chain;
-    // The current command-line file, with all that it includes:
-    std::string top;            // its name as shown
-    bool include_failed;        // an include failed or was not followed
-    bool includes_stopped;      // a limit was reached: no more are followed
-    uint64_t includes_followed; // pm_process calls for includes
-    uint64_t bytes_read;        // by the loader
-    // The whole run:
-    bool problem_reported;      // at level 1 or below, or a warning of ours
-    std::exception_ptr failure; // the first exception a callback caught
+    const Options &options;
+    Output &out;
+    bool problem_reported = false; // at level 1 or below, or a warning of ours
+    std::exception_ptr failure;    // the first exception a handler caught
+    // The parser tells of a file whose parse failed before it logs the
+    // summary of that failure; pm_process returns after it. The file's
+    // "R 0" waits for that message, so that the trace keeps the order in
+    // which a pm_process host sees them.
+    bool result_held = false;
 };
-Run *run = nullptr;
 
 // Standard output first, so that a terminal or a 2>&1 shows messages where
 // they arose.
 void BeforeStderr() { std::fflush(stdout); }
 
-void Note(const std::string &including, const std::string &target,
-          const std::string &why) {
-    BeforeStderr();
-    std::fprintf(stderr, "params-dump: %s: include \"%s\" not followed: %s\n",
-                 including.c_str(), target.c_str(), why.c_str());
+// No exception may unwind through the parser's frames: the first one is
+// kept and stops the parse (a handler that returns 0), and DumpFiles
+// throws it again once the parser has returned.
+template <class Body> int Guarded(Run &run, Body &&body) {
+    if (run.failure)
+        return 0;
+    try {
+        body();
+    } catch (...) {
+        run.failure = std::current_exception();
+    }
+    return run.failure ? 0 : 1;
+}
+
+void FlushResult(Run &run) {
+    if (!run.result_held)
+        return;
+    run.result_held = false;
+    run.out.Result(0);
+}
+
+// Where the log's own sink would have written a message: under
+// --message-format=header, the header of each of the library's.
+struct LogHeader {
+    const char *source;
+    const char *func;
+    int line;
+};
+
+// Every message goes through here, the library's and the tool's: into the
+// output, or onto standard error in the chosen form. Called under Guarded.
+void Report(Run &run, const Message &m, const LogHeader *header) {
+    if (m.level <= 1)
+        run.problem_reported = true;
+    const bool summary = m.func == "pm_process" && m.level == 0;
+    if (!summary)
+        FlushResult(run);
+    const bool taken = run.out.TakeMessage(m);
+    if (summary)
+        FlushResult(run);
+    if (taken)
+        return;
+    if (run.options.message_format == MessageFormat::kGcc) {
+        const std::string line = GccMessage(m);
+        BeforeStderr();
+        std::fputs(line.c_str(), stderr);
+    } else if (header != nullptr) {
+        BeforeStderr();
+        params_stderr_sink(nullptr, m.level, header->source, header->func,
+                           header->line, m.text.data());
+    } else {
+        // The tool's own, as it wrote them before the gcc form.
+        std::string line = "params-dump: " + std::string(m.file);
+        if (m.line != 0)
+            line += ":" + std::to_string(m.line);
+        line += ": ";
+        line += m.body;
+        BeforeStderr();
+        std::fputs(line.c_str(), stderr);
+    }
+}
+
+// Its text after "params:Func() - ", as params_message's body is.
+std::string_view LogBody(std::string_view text) {
+    const size_t mark = text.find("() - ");
+    if (text.substr(0, 7) != "params:" || mark == std::string_view::npos)
+        return text;
+    return text.substr(mark + 5);
+}
+
+// A message that includes raise is no part of a pm_process trace.
+bool Traced(std::string_view func) { return func != "Include"; }
+
+void OnMessage(void *user, const params_message *message) {
+    Run &run = *static_cast<Run *>(user);
+    const Message m{message->level,
+                    message->text,
+                    message->body,
+                    message->func,
+                    message->file != nullptr ? message->file : "",
+                    message->line,
+                    message->column,
+                    Traced(message->func)};
+    Guarded(run, [&] { Report(run, m, nullptr); });
+}
+
+// --message-format=header: the library's messages come through the log,
+// which gives the header but not the place in the file.
+void LogSink(void *user, int level, const char *source, const char *func,
+             int line, const char *text) {
+    Run &run = *static_cast<Run *>(user);
+    const Message m{level, text, LogBody(text), func, "", 0, 0, Traced(func)};
+    const LogHeader header{source, func, line};
+    Guarded(run, [&] { Report(run, m, &header); });
 }
 
 // A NUL byte ends a parse where a line starts or in a comment, with
 // success, as the end of the file would; someone reading the file still
 // sees the lines after it, so the tool tells them.
-void WarnOfNul(const std::string &file, const params_stop &stop) {
+void WarnOfNul(Run &run, const char *file, const params_stop &stop) {
     const size_t unread = stop.length - stop.offset - 1;
-    BeforeStderr();
-    std::fprintf(stderr,
-                 "params-dump: %s:%zu: parsing ended at a NUL byte (offset "
-                 "%zu); the %zu %s after it %s not read\n",
-                 file.c_str(), stop.line, stop.offset, unread,
-                 unread == 1 ? "byte" : "bytes", unread == 1 ? "was" : "were");
-    run->problem_reported = true;
+    const std::string body =
+        "parsing ended at a NUL byte (offset " + std::to_string(stop.offset) +
+        "); the " + std::to_string(unread) +
+        (unread == 1 ? " byte after it was" : " bytes after it were") +
+        " not read\n";
+    const std::string text = "params-dump: " + body;
+    // The parser tells the line of the NUL byte, not its column.
+    Report(run, Message{1, text, body, "", file, stop.line, 0, false}, nullptr);
 }
 
-// No exception may unwind through the parser's frames: the first one is
-// kept and stops the parse (a callback that returns 0), and DumpFiles
-// throws it again once the parser has returned.
-template <class Body> int Guarded(Body &&body) {
-    if (run->failure)
-        return 0;
-    try {
-        body();
-    } catch (...) {
-        run->failure = std::current_exception();
-    }
-    return run->failure ? 0 : 1;
-}
-
-void LogSink(void *, int level, const char *file, const char *func, int line,
-             const char *text) {
-    if (level <= 1)
-        run->problem_reported = true;
-    Guarded([&] { run->out->Message(level, text); });
-    if (!run->out->TakesMessages()) {
-        BeforeStderr();
-        params_stderr_sink(nullptr, level, file, func, line, text);
-    }
-}
-
-// The library's loader, counting the bytes that the current command-line
-// file has made the tool read.
-char *CountingLoader(void *, const char *fname, size_t *size) {
-    char *data = params_load_file_from_disk(fname, size);
-    if (data != nullptr)
-        run->bytes_read += *size;
-    return data;
-}
-
-int OnSection(char *name);
-int OnParameter(char *name, char *value);
-
-// Parses `opened` as the next level of the chain; `st` is what stat() said
-// of it (null when it could not be examined). The result is reported to
-// the output as every pm_process result is.
-int ParseInChain(std::string shown, const std::string &opened,
-                 const struct stat *st) {
-    run->chain.Push(std::move(shown), st);
-    const int result = pm_process(opened.c_str(), OnSection, OnParameter);
-    params_stop stop;
-    if (params_last_stop(&stop) != 0 && stop.at_nul != 0)
-        WarnOfNul(run->chain.Current(), stop);
-    run->chain.Pop();
-    run->out->Result(result);
-    return result;
-}
-
-// Why an include of the file that `st` describes is not followed, or an
-// empty string when it is.
-std::string Refusal(const struct stat *st) {
-    switch (run->chain.Check(st)) {
-    case IncludeChain::Verdict::kLoop:
-        return "it is already open (include loop)";
-    case IncludeChain::Verdict::kTooDeep:
-        return "includes nest deeper than " + std::to_string(kMaxIncludeDepth) +
-               " levels";
-    case IncludeChain::Verdict::kFollow:
-        break;
-    }
-    // A FIFO would block the parse until a writer came, and a device may
-    // never end; only command-line files may be either.
-    if (st != nullptr && !S_ISREG(st->st_mode))
-        return "not a regular file";
-
-    // The limits stop every further include of the command-line file, so
-    // that a file which includes another a million times says so once.
-    const Options &o = *run->options;
-    const std::string rest = "; no more includes are followed for it";
-    if (o.max_includes != 0 &&
-        run->includes_followed >= static_cast<uint64_t>(o.max_includes)) {
-        run->includes_stopped = true;
-        return "\"" + run->top + "\" has made " +
-               std::to_string(o.max_includes) +
-               " includes already (--max-includes)" + rest;
-    }
-    const uint64_t max = o.max_total_size;
-    if (max != 0 && st != nullptr &&
-        (run->bytes_read > max ||
-         static_cast<uint64_t>(st->st_size) > max - run->bytes_read)) {
-        run->includes_stopped = true;
-        return "\"" + run->top + "\" and its includes would pass " +
-               std::to_string(max) + " bytes (--max-total-size)" + rest;
-    }
-    return std::string();
-}
-
-void Include(const char *value) {
-    if (run->includes_stopped) {
-        run->include_failed = true;
-        return;
-    }
-    // The nested parse overwrites the parser's buffer, and `value` with it:
-    // only the copy made here survives. stat() rather than open(), which
-    // would block on a FIFO and may act on a device.
-    const std::string target = ResolveInclude(run->chain.Current(), value);
-    struct stat st;
-    const struct stat *known = ::stat(target.c_str(), &st) == 0 ? &st : nullptr;
-    const std::string why = Refusal(known);
-    if (!why.empty()) {
-        Note(run->chain.Current(), target, why);
-        run->include_failed = true;
-        return;
-    }
-    ++run->includes_followed;
-    if (!ParseInChain(target, target, known))
-        run->include_failed = true;
-}
-
-int OnSection(char *name) {
-    return Guarded([&] { run->out->Section(name); });
-}
-
-// The include parameter is shown like any other, then its file is read in
-// place. Whatever the include's fate, the including file reads on.
-int OnParameter(char *name, char *value) {
-    return Guarded([&] {
-        run->out->Parameter(name, value);
-        if (run->options->follow_includes && std::strcmp(name, "include") == 0)
-            Include(value);
+void OnFile(void *user, const params_file_event *event) {
+    Run &run = *static_cast<Run *>(user);
+    Guarded(run, [&] {
+        FlushResult(run);
+        if (event->stop.at_nul != 0)
+            WarnOfNul(run, event->file, event->stop);
+        if (event->result == PARAMS_PARSED)
+            run.out.Result(1);
+        else
+            run.result_held = true;
     });
+}
+
+int OnSection(void *user, char *name, const params_location *where) {
+    Run &run = *static_cast<Run *>(user);
+    return Guarded(run, [&] {
+        FlushResult(run);
+        run.out.Section(name, where);
+    });
+}
+
+// The include parameter is shown like any other; the parser then reads its
+// file in place.
+int OnParameter(void *user, char *name, char *value,
+                const params_location *where) {
+    Run &run = *static_cast<Run *>(user);
+    return Guarded(run, [&] {
+        FlushResult(run);
+        run.out.Parameter(name, value, where);
+    });
+}
+
+// A limit on includes past the address space, or 0, is no limit.
+size_t Limit(uint64_t n) {
+    return n == 0 || n > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(n);
+}
+
+// The host's maximum file size, where 0 is no limit already. The loader
+// sizes its buffer as the maximum and one byte more, which SIZE_MAX would
+// wrap to 0; no file can reach SIZE_MAX - 1 bytes anyway.
+size_t FileSizeLimit(uint64_t n) {
+    return n >= SIZE_MAX ? SIZE_MAX - 1 : static_cast<size_t>(n);
 }
 
 // The host settings of one run, undone however it ends.
 class HostSettings {
   public:
-    HostSettings(Run *state, const Options &options)
-        : max_file_size_(params_max_file_size()) {
-        run = state;
-        DEBUGLEVEL_CLASS[0] = options.debug_level;
+    HostSettings(Run *run, const Options &options)
+        : max_file_size_(params_max_file_size()), in_client_(in_client) {
         in_client = options.client ? 1 : 0;
-        // A limit past the address space is no limit.
-        params_set_max_file_size(
-            options.max_file_size > SIZE_MAX
-                ? SIZE_MAX
-                : static_cast<size_t>(options.max_file_size));
-        params_set_log_sink(LogSink, nullptr);
-        params_set_file_loader(CountingLoader, nullptr);
+        params_set_max_file_size(FileSizeLimit(options.max_file_size));
+        if (options.message_format == MessageFormat::kHeader)
+            params_set_log_sink(LogSink, run);
     }
     ~HostSettings() {
-        params_set_file_loader(nullptr, nullptr);
         params_set_log_sink(nullptr, nullptr);
         params_set_max_file_size(max_file_size_);
-        run = nullptr;
+        in_client = in_client_;
     }
     HostSettings(const HostSettings &) = delete;
     HostSettings &operator=(const HostSettings &) = delete;
 
   private:
     size_t max_file_size_;
+    int in_client_;
 };
 
 } // namespace
 
 int DumpFiles(const Options &options, Output &out) {
-    Run state{&options, &out, IncludeChain(), std::string(), false, false,
-              0,        0,    false,          nullptr};
-    const HostSettings settings(&state, options);
+    Run run{options, out, false, nullptr, false};
+    const HostSettings settings(&run, options);
+
+    params_options parse{};
+    parse.user = &run;
+    parse.on_section = OnSection;
+    parse.on_parameter = OnParameter;
+    // The header form needs the log's own header, which only the log sink
+    // is given.
+    if (options.message_format == MessageFormat::kGcc)
+        parse.on_message = OnMessage;
+    parse.on_file = OnFile;
+    parse.locations =
+        options.format == Format::kJson || options.locations ? 1 : 0;
+    parse.own_level = 1;
+    parse.level = options.debug_level;
+    parse.follow_includes = options.follow_includes ? 1 : 0;
+    parse.max_includes = options.max_includes == 0
+                             ? SIZE_MAX
+                             : static_cast<size_t>(options.max_includes);
+    parse.max_include_bytes = Limit(options.max_total_size);
 
     bool all_ok = true;
     for (const std::string &file : options.files) {
-        // The loader reads pipes and terminals whole, so standard input is
-        // just another file to it.
-        const std::string opened = file == "-" ? "/dev/stdin" : file;
-        state.chain.Clear();
-        state.top = file;
-        state.include_failed = false;
-        state.includes_stopped = false;
-        state.includes_followed = 0;
-        state.bytes_read = 0;
         out.BeginFile(file);
-        struct stat st;
-        const struct stat *known =
-            ::stat(opened.c_str(), &st) == 0 ? &st : nullptr;
-        const bool ok =
-            ParseInChain(file, opened, known) && !state.include_failed;
-        if (state.failure)
-            std::rethrow_exception(state.failure);
+        // "-" is standard input, shown as "-"; its relative includes are
+        // taken from the working directory, since "-" has no directory.
+        parse.path = file.c_str();
+        parse.name = file.c_str();
+        const params_result result = params_parse(&parse, nullptr);
+        if (run.failure)
+            std::rethrow_exception(run.failure);
+        FlushResult(run);
+        const bool ok = result == PARAMS_PARSED;
         out.EndFile(ok);
         all_ok = all_ok && ok;
     }
     out.Finish();
 
-    if (!all_ok || (options.strict && state.problem_reported))
+    if (!all_ok || (options.strict && run.problem_reported))
         return 1;
     return 0;
 }

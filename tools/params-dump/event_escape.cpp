@@ -3,8 +3,18 @@
 
 namespace params_dump {
 
-std::string QuoteEventString(std::string_view bytes) {
+namespace {
+
+void AppendHex(std::string &out, unsigned char b) {
     static const char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0x0f];
+}
+
+} // namespace
+
+std::string QuoteEventString(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 2);
     out += '"';
@@ -16,12 +26,23 @@ std::string QuoteEventString(std::string_view bytes) {
         } else if (b >= 0x20 && b <= 0x7e) {
             out += ch;
         } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 0x0f];
+            AppendHex(out, b);
         }
     }
     out += '"';
+    return out;
+}
+
+std::string EscapeControlBytes(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7f)
+            AppendHex(out, b);
+        else
+            out += ch;
+    }
     return out;
 }
 

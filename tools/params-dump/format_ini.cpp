@@ -26,13 +26,14 @@ class IniOutput : public Output {
         Write("\n");
     }
 
-    void Section(std::string_view name) override {
+    void Section(std::string_view name, const params_location *) override {
         Write("[");
         Write(name);
         Write("]\n");
     }
 
-    void Parameter(std::string_view name, std::string_view value) override {
+    void Parameter(std::string_view name, std::string_view value,
+                   const params_location *) override {
         Write("\t");
         Write(name);
         Write(" = ");

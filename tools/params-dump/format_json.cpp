@@ -2,14 +2,23 @@
 // --format=json: one document for the whole run:
 //
 //   {"files": [{"path": "a.conf", "ok": true,
-//               "sections": [{"name": null, "parameters": [...]},
-//                            {"name": "global", "parameters":
-//                                 [{"name": "n", "value": "v"}]}],
-//               "messages": [{"level": 1, "text": "params:..."}]}]}
+//               "sections": [{"name": null, "file": "a.conf", "line": null,
+//                             "column": null, "parameters": [...]},
+//                            {"name": "global", "file": "a.conf",
+//                             "line": 3, "column": 1, "parameters":
+//                                 [{"name": "n", "value": "v",
+//                                   "file": "a.conf", "line": 4,
+//                                   "column": 5, "value_line": 4,
+//                                   "value_column": 9}]}],
+//               "messages": [{"level": 1, "text": "params:...",
+//                             "file": "a.conf", "line": 6,
+//                             "column": 5}]}]}
 //
 // Sections stay in file order and are never merged; parameters before the
-// first section go into a leading section whose name is null. Bytes that
-// are not UTF-8 are written as U+FFFD.
+// first section go into a leading section whose name is null. "file" is
+// the file an item or message is in (an include's, for what it holds); a
+// line or column that is not known, or a message about a file as a whole,
+// is null. Bytes that are not UTF-8 are written as U+FFFD.
 //
 // The document is written as nlohmann's dump(2) would write it, but piece
 // by piece, so that memory does not grow with the input: each file as it
@@ -37,6 +46,14 @@ using json = nlohmann::json;
 std::string Quote(std::string_view bytes) {
     return json(std::string(bytes))
         .dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A line or column, or null for 0: not known, or the file as a whole.
+std::string Position(size_t n) { return n == 0 ? "null" : std::to_string(n); }
+
+// A file name, or null when it is not known.
+std::string FileName(std::string_view file) {
+    return file.empty() ? "null" : Quote(file);
 }
 
 // An object as dump(2) writes it at `indent` columns, from its members'
@@ -134,21 +151,40 @@ class JsonOutput : public Output {
         section_open_ = false;
     }
 
-    void Section(std::string_view name) override { OpenSection(Quote(name)); }
-
-    void Parameter(std::string_view name, std::string_view value) override {
-        if (!section_open_)
-            OpenSection("null");
-        sections_.Write(parameters_++ == 0 ? "[\n" : ",\n");
-        sections_.Write(
-            Object(12, {{"name", Quote(name)}, {"value", Quote(value)}}));
+    void Section(std::string_view name, const params_location *where) override {
+        if (where != nullptr)
+            OpenSection(Quote(name), FileName(where->file), where->line,
+                        where->column);
+        else
+            OpenSection(Quote(name), "null", 0, 0);
     }
 
-    void Message(int level, std::string_view text) override {
+    void Parameter(std::string_view name, std::string_view value,
+                   const params_location *where) override {
+        if (!section_open_) // the file's own, whatever file this one is in
+            OpenSection("null", path_, 0, 0);
+        sections_.Write(parameters_++ == 0 ? "[\n" : ",\n");
+        const params_location none{};
+        const params_location &at = where != nullptr ? *where : none;
+        sections_.Write(
+            Object(12, {{"name", Quote(name)},
+                        {"value", Quote(value)},
+                        {"file", where != nullptr ? FileName(at.file) : "null"},
+                        {"line", Position(at.line)},
+                        {"column", Position(at.column)},
+                        {"value_line", Position(at.value_line)},
+                        {"value_column", Position(at.value_column)}}));
+    }
+
+    bool TakeMessage(const Message &m) override {
         if (!messages_.Empty())
             messages_.Write(",\n");
-        messages_.Write(Object(
-            8, {{"level", std::to_string(level)}, {"text", Quote(text)}}));
+        messages_.Write(Object(8, {{"level", std::to_string(m.level)},
+                                   {"text", Quote(m.text)},
+                                   {"file", FileName(m.file)},
+                                   {"line", Position(m.line)},
+                                   {"column", Position(m.column)}}));
+        return false; // kept here, and shown on standard error as well
     }
 
     void EndFile(bool ok) override {
@@ -182,12 +218,16 @@ class JsonOutput : public Output {
         Write("\n      ]");
     }
 
-    void OpenSection(const std::string &quoted_name) {
+    // `file` as JSON text.
+    void OpenSection(const std::string &quoted_name, const std::string &file,
+                     size_t line, size_t column) {
         CloseSection();
         sections_.Write((sections_.Empty() ? "" : ",\n") +
                         std::string("        {\n"
                                     "          \"name\": ") +
-                        quoted_name +
+                        quoted_name + ",\n          \"file\": " + file +
+                        ",\n          \"line\": " + Position(line) +
+                        ",\n          \"column\": " + Position(column) +
                         ",\n"
                         "          \"parameters\": ");
         section_open_ = true;

@@ -73,16 +73,25 @@ std::optional<Format> ParseFormat(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<MessageFormat> ParseMessageFormat(std::string_view text) {
+    if (text == "gcc")
+        return MessageFormat::kGcc;
+    if (text == "header")
+        return MessageFormat::kHeader;
+    return std::nullopt;
+}
+
 // The long options that take an argument, and where it goes.
 struct ArgumentOption {
     std::string_view name;
-    enum Kind { kFormat, kCount, kSize } kind;
+    enum Kind { kFormat, kMessageFormat, kCount, kSize } kind;
     int Options::*count;
     uint64_t Options::*size;
 };
 
 constexpr ArgumentOption kArgumentOptions[] = {
     {"--format", ArgumentOption::kFormat, nullptr, nullptr},
+    {"--message-format", ArgumentOption::kMessageFormat, nullptr, nullptr},
     {"--debug-level", ArgumentOption::kCount, &Options::debug_level, nullptr},
     {"--codepage", ArgumentOption::kCount, &Options::codepage, nullptr},
     {"--max-includes", ArgumentOption::kCount, &Options::max_includes, nullptr},
@@ -173,6 +182,13 @@ class Reader {
                 Fail("unknown format '" + std::string(text) +
                      "' (ini, json or events)");
             break;
+        case ArgumentOption::kMessageFormat:
+            if (auto f = ParseMessageFormat(text))
+                o.message_format = *f;
+            else
+                Fail("unknown message format '" + std::string(text) +
+                     "' (gcc or header)");
+            break;
         case ArgumentOption::kCount:
             Count(text, shown, &(o.*option.count));
             break;
@@ -206,6 +222,8 @@ class Reader {
             set_to = false;
         } else if (name == "--strict")
             flag = &o.strict;
+        else if (name == "--locations")
+            flag = &o.locations;
         else if (name == "--quiet")
             flag = &o.quiet;
         else if (name == "--help")
@@ -268,10 +286,19 @@ void PrintHelp(std::FILE *out) {
         "what it holds: its sections and parameters, in file order.\n"
         "\n"
         "      --format=FORMAT  ini     a canonical listing (default)\n"
-        "                       json    one JSON document for the run\n"
+        "                       json    one JSON document for the run,\n"
+        "                               with files, lines and columns\n"
         "                       events  the exact trace: S section,\n"
         "                               P parameter, L log message,\n"
-        "                               R result of each parse\n"
+        "                               R result of each file\n"
+        "      --locations      events: end each S, P and L line with\n"
+        "                       where it stands (file=, line=, ...)\n"
+        "      --message-format=FORM\n"
+        "                       gcc     FILE:LINE:COLUMN: error: TEXT\n"
+        "                               on standard error (default)\n"
+        "                       header  the log's own form: a\n"
+        "                               [LEVEL] SOURCE:FUNC(LINE) line,\n"
+        "                               then the text\n"
         "  -d, --debug-level=N  report log messages up to level N\n"
         "                       (default 1: problems and skipped\n"
         "                       lines; 3 adds progress)\n"
@@ -300,8 +327,9 @@ void PrintHelp(std::FILE *out) {
         "A parameter named 'include' makes params-dump read the file it\n"
         "names in its place; a relative name is taken from the including\n"
         "file's directory, and a name that is not a regular file is not\n"
-        "followed. In the ini and json formats, log messages go to\n"
-        "standard error.\n"
+        "followed. Messages go to standard error, level 0 as errors,\n"
+        "1 as warnings, higher as notes; the events format keeps the\n"
+        "parser's own in its trace.\n"
         "\n"
         "SIZE is a number of bytes, or a number followed by K, M or G\n"
         "(1024, 1024^2, 1024^3). For each limit, 0 means no limit.\n"

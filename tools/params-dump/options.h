@@ -12,6 +12,12 @@ namespace params_dump {
 
 enum class Format { kIni, kJson, kEvents };
 
+// How messages are written on standard error: kGcc as
+// "FILE:LINE:COLUMN: error: TEXT", which editors and CI jump to; kHeader
+// as the log's own default sink writes them, a "[LEVEL] SOURCE:FUNC(LINE)"
+// header line and then the text.
+enum class MessageFormat { kGcc, kHeader };
+
 // Bounds on what one command-line file may make the tool read, so that a
 // hostile file (or a device that never ends) costs a bounded time and
 // memory. 0 means no limit for each.
@@ -21,7 +27,9 @@ constexpr uint64_t kDefaultMaxTotalSize = 1u << 30;  // bytes, includes too
 
 struct Options {
     Format format = Format::kIni;
-    int debug_level = 1; // problems and skipped lines
+    MessageFormat message_format = MessageFormat::kGcc;
+    bool locations = false; // events: each S, P and L line says where
+    int debug_level = 1;    // problems and skipped lines
     bool client = false;
     int codepage = 0; // single-byte
     bool follow_includes = true;

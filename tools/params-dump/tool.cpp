@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tool.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -10,6 +12,7 @@
 
 #include "dump.h"
 #include "host/charset.h"
+#include "messages.h"
 #include "options.h"
 #include "output.h"
 
@@ -24,15 +27,17 @@ std::unique_ptr<Output> MakeOutput(const Options &options) {
     case Format::kJson:
         return MakeJsonOutput(stdout);
     case Format::kEvents:
-        return MakeEventsOutput(stdout);
+        return MakeEventsOutput(stdout, options.locations);
     case Format::kIni:
         break;
     }
     return MakeIniOutput(stdout, options.files.size() > 1);
 }
 
-int Run(int argc, char **argv) {
+// `format`: how a failure is to be told, once the command line says.
+int Run(int argc, char **argv, MessageFormat *format) {
     const CommandLine cl = ParseCommandLine(argc, argv);
+    *format = cl.options.message_format;
     switch (cl.action) {
     case Action::kHelp:
         PrintHelp(stdout);
@@ -56,29 +61,36 @@ int Run(int argc, char **argv) {
     return DumpFiles(cl.options, *out);
 }
 
-void Fatal(const char *what) {
+// "params-dump: error: WHAT", or in the header form, which is older,
+// "params-dump: WHAT". Builds no string: memory may have run out.
+void Fatal(MessageFormat format, const char *what,
+           const char *detail = nullptr) {
     std::fflush(stdout);
-    std::fprintf(stderr, "params-dump: %s\n", what);
+    std::fprintf(stderr, "params-dump: %s%s%s%s\n",
+                 format == MessageFormat::kGcc ? "error: " : "", what,
+                 detail != nullptr ? ": " : "",
+                 detail != nullptr ? detail : "");
 }
 
 } // namespace
 
 int RunTool(int argc, char **argv) {
+    MessageFormat format = MessageFormat::kGcc;
     int status;
     try {
-        status = Run(argc, argv);
+        status = Run(argc, argv, &format);
     } catch (const std::bad_alloc &) {
-        Fatal("out of memory");
+        Fatal(format, "out of memory");
         return 1;
     } catch (const std::length_error &) { // a size past what can be held
-        Fatal("out of memory");
+        Fatal(format, "out of memory");
         return 1;
     } catch (const std::exception &e) {
-        Fatal(e.what());
+        Fatal(format, e.what());
         return 1;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::perror("params-dump: standard output");
+        Fatal(format, "standard output", std::strerror(errno));
         status = 1;
     }
     return status;

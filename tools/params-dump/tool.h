@@ -7,8 +7,9 @@
 namespace params_dump {
 
 // Reads the command line, parses the files and prints; returns the exit
-// status. Running out of memory anywhere is "params-dump: out of memory"
-// on standard error and status 1.
+// status. Running out of memory anywhere is "params-dump: error: out of
+// memory" on standard error (without "error: " under
+// --message-format=header) and status 1.
 int RunTool(int argc, char **argv);
 
 } // namespace params_dump
