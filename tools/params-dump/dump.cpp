@@ -85,7 +85,7 @@ void Report(Run &run, const Message &m, const LogHeader *header) {
         params_stderr_sink(nullptr, m.level, header->source, header->func,
                            header->line, m.text.data());
     } else {
-        // The tool's own, as it wrote them before the gcc form.
+        // The tool's own keep their older form: "params-dump: FILE:LINE: ".
         std::string line = "params-dump: " + std::string(m.file);
         if (m.line != 0)
             line += ":" + std::to_string(m.line);
