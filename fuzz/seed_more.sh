@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 #
-# Writes the hand-made seeds of fuzz_expand (corpus/expand/) and
-# fuzz_wrapper (corpus/wrapper/); fuzz/seed.sh writes the others.
+# Writes the hand-made seeds of fuzz_expand (corpus/expand/),
+# fuzz_wrapper (corpus/wrapper/) and fuzz_locations (corpus/locations/);
+# fuzz/seed.sh writes the others.
 #   fuzz/seed_more.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 out=corpus
-rm -rf "$out/expand" "$out/wrapper"
-mkdir -p "$out/expand" "$out/wrapper"
+rm -rf "$out/expand" "$out/wrapper" "$out/locations"
+mkdir -p "$out/expand" "$out/wrapper" "$out/locations"
 
 # shellcheck disable=SC2059 # the byte is made into a format on purpose
 byte() { printf "\\$(printf '%03o' "$(($1 & 255))")"; }
@@ -90,4 +91,32 @@ wrap loop 3 0 $((2 | 2 << 3 | 2 << 6 | 2 << 9 | 2 << 12)) 0 10 \
     'wrap = main\nc = main\n'
 wrap long-line 11 0 0 0 0 \
     "wrap = a\\n~~\\nx = $(head -c 3000 /dev/zero | tr '\0' 'v')\\n"
-echo "seeded $(find "$out/expand" "$out/wrapper" -type f | wc -l) inputs"
+# loc NAME SETTINGS OPTIONS FAIL TEXT: settings as for the other targets,
+# options bit 0 follows includes, FAIL the allocating call to fail.
+loc() {
+    {
+        byte "$2"
+        byte "$3"
+        byte "$4"
+        # shellcheck disable=SC2059
+        printf "$5"
+    } > "$out/locations/$1"
+}
+loc continued 3 0 0 \
+    '[s]  # note\r\nx = a \\\r\n  b\r\nk\\\n= v\n[a \\\n b]\nv = \\\n\\\nc\n'
+loc bom 3 0 0 '\357\273\277[s]\nx = 1\n\357\273\277k = v\n'
+loc nul 3 0 0 'x = a\000y = b\n[s] t\000k = v\nnm\000x = 1\n\000after = 1\n'
+loc no-final-newline 3 0 0 'x = 1\n[s]\n\tk\t=\tv\nx = a \\'
+loc cr-before-value 3 0 0 'x = \r1\ny = \r\r\nz = \\\n\r w\n'
+loc messages 3 0 0 '[s]\n  bad line\nname\n\t= v\n'
+loc header-eof 3 0 0 'x=1\n  [abc'
+loc header-nul 3 0 0 '[ab\000c]\n'
+loc includes 3 1 0 \
+    'include = a\nx = 1\ninclude = missing\ninclude = main\n~~\n  [inc]\r\n k = v \\\n  w\ninclude = b\nbad\n~~\n[]\n'
+loc include-self 3 1 0 'x = 1\ninclude = main\ny = 2\n'
+loc include-failing-allocation 3 1 6 'include = a\nx = 1\n~~\ny = 2\n'
+loc growth-failure 3 0 3 \
+    "x = 1\\n[s]\\ny = $(head -c 1500 /dev/zero | tr '\0' 'v')\\n"
+loc cp932 11 0 0 'x = \201\\\ny = 2\n[\201\\\n]\n'
+echo "seeded $(find "$out/expand" "$out/wrapper" "$out/locations" -type f |
+    wc -l) inputs"

@@ -515,4 +515,56 @@ TEST(Locations, IncludedFiles) {
         "");
 }
 
+// The invariants can fail: each way a location could be wrong, made on a
+// parse that is right, is caught.
+TEST(LocationCheck, CatchesEachWrongLocation) {
+    const std::string input = "[s]\r\nk = a \\\n b\nv =\n";
+    ParseRecorder rec;
+    rec.options.text = input.data();
+    rec.options.length = input.size();
+    rec.options.name = kFile.c_str();
+    rec.options.locations = 1;
+    rec.files = false;
+    rec.Run();
+    const std::vector<ParseEvent> good = rec.Events();
+    ASSERT_EQ(good.size(), 3u) << rec.Trace();
+    ASSERT_EQ(
+        params_test::CheckLocations({{kFile, input}}, kFile, good, nullptr),
+        "");
+    const struct {
+        const char *name;
+        size_t item;
+        std::function<void(ParseEvent &)> change;
+    } wrong[] = {
+        {"line", 1, [](ParseEvent &e) { e.where.line++; }},
+        {"column", 1, [](ParseEvent &e) { e.where.column++; }},
+        {"offset", 1, [](ParseEvent &e) { e.where.offset++; }},
+        {"length short", 1, [](ParseEvent &e) { e.where.length--; }},
+        {"length with the CR", 0, [](ParseEvent &e) { e.where.length++; }},
+        {"length past the end", 2, [](ParseEvent &e) { e.where.length += 9; }},
+        {"lines", 1, [](ParseEvent &e) { e.where.lines = 1; }},
+        {"value offset", 1, [](ParseEvent &e) { e.where.value_offset++; }},
+        {"value column", 1, [](ParseEvent &e) { e.where.value_column++; }},
+        {"value line", 1, [](ParseEvent &e) { e.where.value_line++; }},
+        {"empty value early", 2,
+         [](ParseEvent &e) { e.where.value_offset -= 2; }},
+        {"overlap", 1, [](ParseEvent &e) { e.where.offset = 2; }},
+        {"file", 1, [](ParseEvent &e) { e.file = "other.conf"; }},
+        {"no location", 0, [](ParseEvent &e) { e.located = false; }},
+    };
+    for (const auto &w : wrong) {
+        SCOPED_TRACE(w.name);
+        std::vector<ParseEvent> events = good;
+        w.change(events[w.item]);
+        EXPECT_NE(params_test::CheckLocations({{kFile, input}}, kFile, events,
+                                              nullptr),
+                  "");
+    }
+    // An item that its span alone does not give again.
+    ParseEvent renamed = good[1];
+    renamed.value = "a b";
+    EXPECT_NE(params_test::CheckReparse(input, renamed), "");
+    EXPECT_EQ(params_test::CheckReparse(input, good[1]), "");
+}
+
 } // namespace

@@ -39,13 +39,13 @@ using FileBytes = std::map<std::string, std::string>;
 // parse followed includes (null otherwise), so that the items of each
 // nested parse are told apart from the including file's: a nested parse
 // of the same file starts again from its first item.
+// With `cr_before_value`, a value may be located on CRs that it drops
+// before its first byte (the library's behaviour until that is fixed; the
+// location tests hold it to the rule).
 std::string CheckLocations(const FileBytes &files, const std::string &top,
                            const std::vector<ParseEvent> &events,
-                           const char *include_name);
-
-// The same for the items of one file parsed once, in the order delivered.
-std::string CheckItems(const std::string &bytes,
-                       const std::vector<const ParseEvent *> &items);
+                           const char *include_name,
+                           bool cr_before_value = false);
 
 // Parses an item's span alone, from a block of exactly its size, with the
 // same entry point: it must give that item again and nothing else, with
