@@ -4,8 +4,13 @@
 // newline is, and an allocator that cannot change under a running parse.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -167,6 +172,29 @@ TEST_F(MaxFileSize, AFileOfUnknownSizeIsHeldToTheLimitFromItsFirstByte) {
         << rec.Trace();
     params_set_max_file_size(0);
     EXPECT_EQ(rec.Parse("/proc/self/status"), 1);
+}
+
+// The largest limit is no limit: a pipe's block still grows as it is read
+// (the cap on its size once wrapped round to 0 there).
+TEST_F(MaxFileSize, TheLargestLimitLetsAPipeGrow) {
+    const std::string fifo = ::testing::TempDir() + "params_max_size_fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "name = value\n"; // far more than the first block
+    std::thread writer([&] {
+        std::ofstream out(fifo, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    });
+    params_set_max_file_size(SIZE_MAX);
+    Recorder rec(0);
+    EXPECT_EQ(rec.Parse(fifo), 1);
+    writer.join();
+    std::remove(fifo.c_str());
+    EXPECT_EQ(std::count(rec.Events().begin(), rec.Events().end(),
+                         "P \"name\" \"value\""),
+              20000);
 }
 
 void *PlainMalloc(void *, size_t size) { return std::malloc(size); }

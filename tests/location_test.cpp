@@ -205,9 +205,9 @@ TEST(Locations, Items) {
         {"a value continued over three lines",
          "x = a\\\n\\\nb\n",
          {Par("x", "ab", {1, 1, 0, 10, 3}, {1, 5, 4}), Res(PARAMS_PARSED)}},
-        {"a continued value that ends up empty",
+        {"a continued value that ends up empty stands where its line ends",
          "x = \\\n   \ny=1",
-         {Par("x", "", {1, 1, 0, 9, 2}, {2, 1, 6}),
+         {Par("x", "", {1, 1, 0, 9, 2}, {2, 4, 9}),
           Par("y", "1", {3, 1, 10, 3, 1}, {3, 3, 12}), Res(PARAMS_PARSED)}},
         {"CR LF line ends: the CR is no part of a span",
          "[s]\r\nx = 1\r\ny = a \\\r\n b\r\n",
@@ -491,9 +491,10 @@ TEST(Locations, IncludedFiles) {
             Par("k", "v   w", {2, 2, 10, 11, 2}, {2, 6, 14}, inc),
             Msg(1, 4, 1, BadParameter("bad"), inc),
             Msg(0, 5, 1, kEmptySection, inc),
-            // The file event comes as the file closes, before the summary.
-            File(inc, 1, PARAMS_MALFORMED, 0, inc_bytes.size()),
+            // The file event comes once the file has closed, after its
+            // summary.
             Msg(0, 5, 1, kFailedText, inc),
+            File(inc, 1, PARAMS_MALFORMED, 0, inc_bytes.size()),
             Par("after", "1", {3, 1, 29, 9, 1}, {3, 9, 37}, main),
             Par("include", "missing.conf", {4, 1, 39, 22, 1}, {4, 11, 49},
                 main),

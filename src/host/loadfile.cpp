@@ -62,7 +62,7 @@ bool Append(Block *b, const char *bytes, size_t n) {
             want = want > SIZE_MAX / 2 ? b->length + n + 1 : want * 2;
         /* Never more than the largest file that may load, and its NUL. */
         const size_t max = max_file_size.load(std::memory_order_relaxed);
-        if (max != 0 && want > max + 1)
+        if (max != 0 && want - 1 > max) /* max + 1 wraps for SIZE_MAX */
             want = max + 1;
         if (!Reserve(b, want))
             return false;

@@ -400,7 +400,6 @@ int ParameterValue(ConfFile *InFile, int vstart) {
     fast::Walk walk; /* its own: the name's end has just changed */
 
     int c = EatWhitespace(InFile);
-    InFile->value = InFile->cursor - (c >= 0 ? 1 : 0);
     while (c > 0) {
         if (!GrowOrReport(i, "Parameter", func))
             return 0;
@@ -409,11 +408,11 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             if (i < 0)
                 break; /* the newline ends the value */
             end = i;   /* blanks before the backslash stay */
-            if (i == vstart) /* nothing of the value was before the break */
-                InFile->value = InFile->cursor;
         } else if (c != '\r') {
             /* Carriage returns are dropped wherever they stand, so files
              * written with CRLF line ends read as with LF. */
+            if (i == vstart) /* where the value's text starts */
+                InFile->value = InFile->cursor - 1;
             bufr[i++] = static_cast<char>(c);
             if (!IsBlank(c))
                 end = i;
@@ -568,9 +567,12 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
             PARAMS_DEBUG_AS("pm_process", 0,
                             ("%s memory allocation failure.\n", func));
             NoteStop(PARAMS_OUT_OF_MEMORY);
+            Frame *frame = InFile->frame;
             if (h.ctx != nullptr)
-                ContextFileDone(h.ctx, InFile, 0);
+                ContextFileClosing(h.ctx, InFile, 0);
             myfile_close(InFile);
+            if (h.ctx != nullptr)
+                ContextFileDone(h.ctx, frame, 0);
             return 0;
         }
         params_parse_started();
@@ -582,17 +584,18 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     }
 
     RecordStop(InFile, result);
+    Frame *frame = InFile->frame;
     if (h.ctx != nullptr)
-        ContextFileDone(h.ctx, InFile, result);
+        ContextFileClosing(h.ctx, InFile, result);
     myfile_close(InFile);
 
-    if (!result) {
+    if (!result)
         PARAMS_DEBUG_AS(
             "pm_process", 0,
             ("%s Failed.  Error returned from params:parse().\n", func));
-        return 0;
-    }
-    return 1;
+    if (h.ctx != nullptr)
+        ContextFileDone(h.ctx, frame, result);
+    return result;
 }
 
 } // namespace PARAMS_SCAN_NAMESPACE

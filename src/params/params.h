@@ -129,6 +129,9 @@ typedef struct params_message {
     const char *file; /* the display name of the file it is about */
     size_t line;      /* the line it is about, or 0 for the whole file */
     size_t column;    /* the column that line's item starts at, or 0 */
+    /* Where the library raised it, as the log's header names it. */
+    const char *source;
+    int source_line;
 } params_message;
 
 /* What a parse came to. The first four are what stopped it; an include

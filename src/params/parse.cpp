@@ -120,8 +120,8 @@ void RouteMessage(void *, int level, const char *file, const char *func,
         params_log_to_process_sink(level, file, func, line, text);
         return;
     }
-    params_message m{level, text, MessageBody(text), func, ctx->top_name,
-                     0,     0};
+    params_message m{level, text,          MessageBody(text), func,
+                     ctx->top_name, 0, 0, file, line};
     if (Frame *frame = ctx->frame) {
         const LineColumn at = frame->file != nullptr
                                   ? Locate(frame, frame->file->item)
@@ -195,8 +195,11 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
     Frame top{};
     top.name = ctx->top_name;
     top.path = from_path && !IsStdin(o) ? o->path : ctx->top_name;
+    /* Standard input too, so that it cannot include itself. */
     struct stat st;
-    if (from_path && !IsStdin(o) && ::stat(o->path, &st) == 0) {
+    const bool examined = from_path && (IsStdin(o) ? ::fstat(0, &st) == 0
+                                                   : ::stat(o->path, &st) == 0);
+    if (examined) {
         top.known = true;
         top.dev = st.st_dev;
         top.ino = st.st_ino;
@@ -284,10 +287,13 @@ int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value) {
         params_location where;
         if (o.locations != 0) {
             LocateItem(f->frame, f, f->item_end, &where);
-            const LineColumn v = Locate(f->frame, f->value);
+            /* An empty value stands where its line ends. */
+            const unsigned char *start =
+                value[0] != '\0' ? f->value : f->item + where.length;
+            const LineColumn v = Locate(f->frame, start);
             where.value_line = v.line;
             where.value_column = v.column;
-            where.value_offset = static_cast<size_t>(f->value - f->data);
+            where.value_offset = static_cast<size_t>(start - f->data);
         }
         if (!o.on_parameter(o.user, name, value,
                             o.locations != 0 ? &where : nullptr)) {
@@ -299,14 +305,17 @@ int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value) {
     return include != nullptr ? FollowInclude(ctx, include) : 1;
 }
 
-void ContextFileDone(Context *ctx, ConfFile *f, int result) {
+void ContextFileClosing(Context *ctx, ConfFile *f, int result) {
     Frame *frame = f->frame;
     if (result == 0 && ctx->stop == PARAMS_PARSED)
         ctx->stop = PARAMS_MALFORMED; /* the scanners' own failures */
     frame->stopped_at = Locate(frame, f->item);
+    frame->file = nullptr;
+}
+
+void ContextFileDone(Context *ctx, Frame *frame, int result) {
     ReportFile(ctx, frame->name, frame->depth,
                result != 0 ? PARAMS_PARSED : ctx->stop, 0);
-    frame->file = nullptr;
 }
 
 } // namespace PARAMS_SCAN_NAMESPACE

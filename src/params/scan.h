@@ -67,7 +67,10 @@ int ProcessFile(ConfFile *f, const char *FileName, const Handlers &h);
 /* parse.cpp: what a scan with a context calls. */
 int ContextSection(Context *ctx, ConfFile *f, char *name);
 int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value);
-void ContextFileDone(Context *ctx, ConfFile *f, int result);
+/* A file of the call is about to close, after its scan gave `result`; and
+ * it has closed, its summary message raised. */
+void ContextFileClosing(Context *ctx, ConfFile *f, int result);
+void ContextFileDone(Context *ctx, Frame *frame, int result);
 
 /* The params_parse() call whose scan runs on this thread, innermost first;
  * null while a pm_process() scan runs (even one that a handler started). */
