@@ -16,18 +16,12 @@ namespace params_dump {
 
 namespace {
 
-// What every handler of a run is handed: the parser calls them with it,
-// and so does the log sink under --message-format=header.
+// What every handler of a run is handed.
 struct Run {
     const Options &options;
     Output &out;
     bool problem_reported = false; // at level 1 or below, or a warning of ours
     std::exception_ptr failure;    // the first exception a handler caught
-    // The parser tells of a file whose parse failed before it logs the
-    // summary of that failure; pm_process returns after it. The file's
-    // "R 0" waits for that message, so that the trace keeps the order in
-    // which a pm_process host sees them.
-    bool result_held = false;
 };
 
 // Standard output first, so that a terminal or a 2>&1 shows messages where
@@ -48,13 +42,6 @@ template <class Body> int Guarded(Run &run, Body &&body) {
     return run.failure ? 0 : 1;
 }
 
-void FlushResult(Run &run) {
-    if (!run.result_held)
-        return;
-    run.result_held = false;
-    run.out.Result(0);
-}
-
 // Where the log's own sink would have written a message: under
 // --message-format=header, the header of each of the library's.
 struct LogHeader {
@@ -68,13 +55,7 @@ struct LogHeader {
 void Report(Run &run, const Message &m, const LogHeader *header) {
     if (m.level <= 1)
         run.problem_reported = true;
-    const bool summary = m.func == "pm_process" && m.level == 0;
-    if (!summary)
-        FlushResult(run);
-    const bool taken = run.out.TakeMessage(m);
-    if (summary)
-        FlushResult(run);
-    if (taken)
+    if (run.out.TakeMessage(m))
         return;
     if (run.options.message_format == MessageFormat::kGcc) {
         const std::string line = GccMessage(m);
@@ -96,14 +77,6 @@ void Report(Run &run, const Message &m, const LogHeader *header) {
     }
 }
 
-// Its text after "params:Func() - ", as params_message's body is.
-std::string_view LogBody(std::string_view text) {
-    const size_t mark = text.find("() - ");
-    if (text.substr(0, 7) != "params:" || mark == std::string_view::npos)
-        return text;
-    return text.substr(mark + 5);
-}
-
 // A message that includes raise is no part of a pm_process trace.
 bool Traced(std::string_view func) { return func != "Include"; }
 
@@ -117,16 +90,8 @@ void OnMessage(void *user, const params_message *message) {
                     message->line,
                     message->column,
                     Traced(message->func)};
-    Guarded(run, [&] { Report(run, m, nullptr); });
-}
-
-// --message-format=header: the library's messages come through the log,
-// which gives the header but not the place in the file.
-void LogSink(void *user, int level, const char *source, const char *func,
-             int line, const char *text) {
-    Run &run = *static_cast<Run *>(user);
-    const Message m{level, text, LogBody(text), func, "", 0, 0, Traced(func)};
-    const LogHeader header{source, func, line};
+    const LogHeader header{message->source, message->func,
+                           message->source_line};
     Guarded(run, [&] { Report(run, m, &header); });
 }
 
@@ -148,22 +113,15 @@ void WarnOfNul(Run &run, const char *file, const params_stop &stop) {
 void OnFile(void *user, const params_file_event *event) {
     Run &run = *static_cast<Run *>(user);
     Guarded(run, [&] {
-        FlushResult(run);
         if (event->stop.at_nul != 0)
             WarnOfNul(run, event->file, event->stop);
-        if (event->result == PARAMS_PARSED)
-            run.out.Result(1);
-        else
-            run.result_held = true;
+        run.out.Result(event->result == PARAMS_PARSED ? 1 : 0);
     });
 }
 
 int OnSection(void *user, char *name, const params_location *where) {
     Run &run = *static_cast<Run *>(user);
-    return Guarded(run, [&] {
-        FlushResult(run);
-        run.out.Section(name, where);
-    });
+    return Guarded(run, [&] { run.out.Section(name, where); });
 }
 
 // The include parameter is shown like any other; the parser then reads its
@@ -171,10 +129,7 @@ int OnSection(void *user, char *name, const params_location *where) {
 int OnParameter(void *user, char *name, char *value,
                 const params_location *where) {
     Run &run = *static_cast<Run *>(user);
-    return Guarded(run, [&] {
-        FlushResult(run);
-        run.out.Parameter(name, value, where);
-    });
+    return Guarded(run, [&] { run.out.Parameter(name, value, where); });
 }
 
 // A limit on includes past the address space, or 0, is no limit.
@@ -182,25 +137,20 @@ size_t Limit(uint64_t n) {
     return n == 0 || n > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(n);
 }
 
-// The host's maximum file size, where 0 is no limit already. The loader
-// sizes its buffer as the maximum and one byte more, which SIZE_MAX would
-// wrap to 0; no file can reach SIZE_MAX - 1 bytes anyway.
+// The host's maximum file size, where 0 is no limit already.
 size_t FileSizeLimit(uint64_t n) {
-    return n >= SIZE_MAX ? SIZE_MAX - 1 : static_cast<size_t>(n);
+    return n > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(n);
 }
 
 // The host settings of one run, undone however it ends.
 class HostSettings {
   public:
-    HostSettings(Run *run, const Options &options)
+    explicit HostSettings(const Options &options)
         : max_file_size_(params_max_file_size()), in_client_(in_client) {
         in_client = options.client ? 1 : 0;
         params_set_max_file_size(FileSizeLimit(options.max_file_size));
-        if (options.message_format == MessageFormat::kHeader)
-            params_set_log_sink(LogSink, run);
     }
     ~HostSettings() {
-        params_set_log_sink(nullptr, nullptr);
         params_set_max_file_size(max_file_size_);
         in_client = in_client_;
     }
@@ -215,17 +165,14 @@ class HostSettings {
 } // namespace
 
 int DumpFiles(const Options &options, Output &out) {
-    Run run{options, out, false, nullptr, false};
-    const HostSettings settings(&run, options);
+    Run run{options, out, false, nullptr};
+    const HostSettings settings(options);
 
     params_options parse{};
     parse.user = &run;
     parse.on_section = OnSection;
     parse.on_parameter = OnParameter;
-    // The header form needs the log's own header, which only the log sink
-    // is given.
-    if (options.message_format == MessageFormat::kGcc)
-        parse.on_message = OnMessage;
+    parse.on_message = OnMessage;
     parse.on_file = OnFile;
     parse.locations =
         options.format == Format::kJson || options.locations ? 1 : 0;
@@ -247,7 +194,6 @@ int DumpFiles(const Options &options, Output &out) {
         const params_result result = params_parse(&parse, nullptr);
         if (run.failure)
             std::rethrow_exception(run.failure);
-        FlushResult(run);
         const bool ok = result == PARAMS_PARSED;
         out.EndFile(ok);
         all_ok = all_ok && ok;
