@@ -56,6 +56,10 @@ done | { printf '[cp932]\nx = '; cat; printf 'end\n'; } |
 # For fuzz_differential (settings byte, no failing allocation): a file that
 # includes itself, which its callback must stop.
 printf 'include = main.conf\nx = 1\n' | seed "$p" differential-include-self '\003\000'
+# The same, with params_parse reading the main file from a buffer (bit 5 of
+# the settings byte) and following includes itself, with locations.
+printf '[s]\r\nx = a \\\n b\ninclude = inc.conf\ny = \r1\n~~\n[in]\nk = v\n[]\n' |
+    seed "$p" differential-parse-buffer '\043\000'
 
 n="$out/nested_alloc"
 printf '[top]\ninclude = a\nx = 1\n~~\n[a]\ny = 2\n' | seed "$n" include '\003\001\000'

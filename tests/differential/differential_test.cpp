@@ -10,7 +10,8 @@
 // and multibyte code pages, with includes and with allocations failing, both
 // must give the same trace (every callback and message, where it was raised,
 // and the result), the same allocating calls in the same order, and free
-// every block.
+// every block: through pm_process, and through params_parse with locations
+// (every item's and message's place, every file event and the status too).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,27 +30,45 @@ namespace {
 using params_test::Files;
 using params_test::Outcome;
 
-// Runs the library and the reference build on the files and compares;
-// returns false on a mismatch (after reporting it), so that a loop can stop
-// at the first one.
+// Runs the library and the reference build on the files and compares,
+// through pm_process and through params_parse with locations (from the
+// file and from a buffer); returns false on a mismatch (after reporting
+// it), so that a loop can stop at the first one.
 bool Same(const Files &files, long fail_call = 0, bool fail_reallocs = false) {
-    const Outcome ref = params_test::ParseThrough(
-        params_reference_process, files, 3, fail_call, fail_reallocs);
-    const Outcome fast = params_test::ParseThrough(pm_process, files, 3,
-                                                   fail_call, fail_reallocs);
-    if (fast == ref && ref.live == 0)
-        return true;
-    std::string input;
-    for (const auto &f : files)
-        input += f.first + ": " + params_test::Escape(f.second) + "\n";
-    ADD_FAILURE() << "code page " << params_codepage() << ", multibyte flag "
-                  << global_is_multibyte_codepage << ", failing call "
-                  << fail_call << (fail_reallocs ? ", reallocs failing" : "")
-                  << "\ninput:\n"
-                  << input << "optimised:\n"
-                  << params_test::Describe(fast) << "reference:\n"
-                  << params_test::Describe(ref);
-    return false;
+    const auto compare = [&](const char *how, const Outcome &fast,
+                             const Outcome &ref) {
+        if (fast == ref && ref.live == 0)
+            return true;
+        std::string input;
+        for (const auto &f : files)
+            input += f.first + ": " + params_test::Escape(f.second) + "\n";
+        ADD_FAILURE() << how << ", code page " << params_codepage()
+                      << ", multibyte flag " << global_is_multibyte_codepage
+                      << ", failing call " << fail_call
+                      << (fail_reallocs ? ", reallocs failing" : "")
+                      << "\ninput:\n"
+                      << input << "optimised:\n"
+                      << params_test::Describe(fast) << "reference:\n"
+                      << params_test::Describe(ref);
+        return false;
+    };
+    if (!compare("pm_process",
+                 params_test::ParseThrough(pm_process, files, 3, fail_call,
+                                           fail_reallocs),
+                 params_test::ParseThrough(params_reference_process, files, 3,
+                                           fail_call, fail_reallocs)))
+        return false;
+    for (const bool from_buffer : {false, true}) {
+        const auto through = [&](params_test::ParseEntry entry) {
+            return params_test::ParseCallThrough(entry, files, 3, fail_call,
+                                                 fail_reallocs, from_buffer);
+        };
+        if (!compare(from_buffer ? "params_parse from a buffer"
+                                 : "params_parse from the file",
+                     through(params_parse), through(params_reference_parse)))
+            return false;
+    }
+    return true;
 }
 
 using params_test::Rng;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "support/differential.h"
 
+#include <cstring>
+#include <memory>
+
 #include "support/recorder.h"
 
 namespace params_test {
@@ -42,6 +45,43 @@ Outcome ParseThrough(Entry entry, const Files &files, int debug_level,
         const std::string::size_type at = o.find(renamed);
         if (at != std::string::npos)
             o.replace(at, renamed.size(), "pm_process");
+    }
+    out.allocations = alloc.log();
+    out.live = alloc.live();
+    return out;
+}
+
+Outcome ParseCallThrough(ParseEntry entry, const Files &files, int debug_level,
+                         long fail_call, bool fail_reallocs, bool from_buffer) {
+    MemoryFiles memory(MemoryFiles::kMemoryOnly);
+    for (const auto &f : files)
+        memory.Add(f.first, f.second);
+    const std::string &top = files[0].second;
+    std::unique_ptr<char[]> block(new char[top.size()]);
+    if (!top.empty())
+        std::memcpy(block.get(), top.data(), top.size());
+    CountingAllocator alloc;
+    alloc.FailCall(fail_call);
+    alloc.FailReallocs(fail_reallocs);
+    Outcome out;
+    {
+        ParseRecorder rec;
+        params_options &o = rec.options;
+        if (from_buffer) {
+            o.text = block.get();
+            o.length = top.size();
+            o.name = files[0].first.c_str();
+        } else {
+            o.path = files[0].first.c_str();
+        }
+        o.locations = 1;
+        o.own_level = 1;
+        o.level = debug_level;
+        o.follow_includes = 1;
+        o.max_include_depth = 4;
+        o.max_includes = 32;
+        rec.Run(entry);
+        out.trace = rec.Trace();
     }
     out.allocations = alloc.log();
     out.live = alloc.live();

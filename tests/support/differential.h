@@ -14,12 +14,15 @@
 
 #include "params/params.h"
 #include "support/fake_host.h"
+#include "support/parse_recorder.h"
 
 // The reference build's entry point: pm_process under another name, so
 // that both builds live in one executable.
 extern "C" int params_reference_process(const char *FileName,
                                         SectionCallback sfunc,
                                         ParameterCallback pfunc);
+extern "C" params_result params_reference_parse(const params_options *options,
+                                                params_status *status);
 
 namespace params_test {
 
@@ -46,6 +49,17 @@ struct Outcome {
 // no loop detection of its own. Names missing from `files` fail to open.
 Outcome ParseThrough(Entry entry, const Files &files, int debug_level,
                      long fail_call = 0, bool fail_reallocs = false);
+
+// The same for a params_parse() call through `entry` (params_parse or
+// params_reference_parse): files[0] from memory by its name, or with
+// `from_buffer` from a block of exactly its size, with locations, its
+// messages up to debug_level as the call's own level, and includes
+// followed by the library (at most 4 deep and 32 in all). The trace is the
+// ParseRecorder's: every event with its location, every message with its
+// place and function, every file event, the result and the status.
+Outcome ParseCallThrough(ParseEntry entry, const Files &files, int debug_level,
+                         long fail_call = 0, bool fail_reallocs = false,
+                         bool from_buffer = false);
 
 // The outcome as text, for a report of a mismatch.
 std::string Describe(const Outcome &o);
