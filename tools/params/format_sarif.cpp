@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// SARIF 2.1.0: one run of the tool "params", its rules, one result per
+// problem.
+#include <cctype>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "format.h"
+
+namespace params_lint {
+
+namespace {
+
+using nlohmann::json;
+
+const char kSchema[] = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/os/"
+                       "schemas/sarif-schema-2.1.0.json";
+
+// A file name as a URI reference: a relative name stays relative (to
+// wherever the command ran), an absolute one becomes a file: URI; every
+// byte but the unreserved ones and "/" is percent-encoded.
+std::string UriOf(const std::string &file) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string uri = !file.empty() && file[0] == '/' ? "file://" : "";
+    for (const char c : file) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~' ||
+            c == '/')
+            uri += c;
+        else
+            uri += {'%', hex[u >> 4], hex[u & 15]};
+    }
+    return uri;
+}
+
+json PhysicalLocation(const Location &where) {
+    json physical = {{"artifactLocation", {{"uri", UriOf(where.file)}}}};
+    if (where.line != 0)
+        physical["region"] = {{"startLine", where.line},
+                              {"startColumn", where.column}};
+    return physical;
+}
+
+json Level(Severity severity) { return std::string(SeverityName(severity)); }
+
+json Rules() {
+    json rules = json::array();
+    for (const RuleInfo &r : AllRules())
+        rules.push_back(
+            {{"id", std::string(r.name)},
+             {"shortDescription", {{"text", std::string(r.summary)}}},
+             {"defaultConfiguration",
+              {{"level", Level(r.severity)}, {"enabled", r.on_by_default}}}});
+    return rules;
+}
+
+std::size_t RuleIndex(const std::string &name) {
+    const auto &rules = AllRules();
+    std::size_t i = 0;
+    while (i < rules.size() && rules[i].name != name)
+        ++i;
+    return i;
+}
+
+json Result(const Problem &p) {
+    json result = {
+        {"ruleId", p.rule},
+        {"level", Level(p.severity)},
+        {"message", {{"text", p.text}}},
+        {"locations",
+         json::array({{{"physicalLocation", PhysicalLocation(p.where)}}})}};
+    if (const std::size_t index = RuleIndex(p.rule); index < AllRules().size())
+        result["ruleIndex"] = index;
+    if (p.related)
+        result["relatedLocations"] = json::array(
+            {{{"id", 0},
+              {"physicalLocation", PhysicalLocation(p.related->where)},
+              {"message", {{"text", p.related->text}}}}});
+    return result;
+}
+
+} // namespace
+
+void WriteSarif(std::ostream &out, const LintReport &report) {
+    json driver = {{"name", "params"}, {"rules", Rules()}};
+#ifdef PARAMS_LINT_VERSION
+    driver["version"] = PARAMS_LINT_VERSION;
+#endif
+    json results = json::array();
+    for (const Problem &p : report.problems)
+        results.push_back(Result(p));
+    const json log = {{"$schema", kSchema},
+                      {"version", "2.1.0"},
+                      {"runs", json::array({{{"tool", {{"driver", driver}}},
+                                             {"results", results}}})}};
+    // A name or a quoted line may hold bytes that are no UTF-8: they become
+    // U+FFFD rather than ending the output.
+    out << log.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+}
+
+} // namespace params_lint

@@ -1,0 +1,82 @@
+/* SPDX-License-Identifier: MIT */
+// The lint engine of the params command: parses a configuration file the
+// way every consumer of the library does, and reports what is wrong with it
+// or probably not meant: the parser's own messages, and checks on the items
+// and the raw bytes that the parser accepts silently.
+//
+//   params_lint::RuleSet rules;            // the default rules
+//   rules.Enable("parameter-before-header");
+//   params_lint::LintReport report =
+//       params_lint::Lint(params_lint::LintInput::File("smb.conf"), rules);
+//   params_lint::WriteText(std::cout, report, /*colour=*/false);
+//
+// Linting never changes what is parsed: the parse runs with the options
+// that the command's other subcommands use, and the checks only look.
+#ifndef PARAMS_LINT_LINT_H
+#define PARAMS_LINT_LINT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rules.h"
+
+namespace params_lint {
+
+// A place in a file. Lines and columns count from 1 and columns count
+// bytes, as the library's locations do; line 0 means the file as a whole.
+struct Location {
+    std::string file; // the display name: the path as given, or "<stdin>"
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+// The second place that a problem is about, such as the first of two
+// headers of the same section.
+struct RelatedLocation {
+    Location where;
+    std::string text; // what that place is, e.g. "first [a] here"
+};
+
+struct Problem {
+    Location where;
+    Severity severity = Severity::kWarning;
+    std::string text; // may hold any byte; formatters escape what they must
+    std::string rule; // the rule's name, e.g. "duplicate-section"
+    std::optional<RelatedLocation> related;
+};
+
+// What to lint: a file by path ("-": standard input) or bytes in memory
+// with the name to show for them. Includes are followed by default, as the
+// command does when reading a configuration.
+struct LintInput {
+    static LintInput File(std::string path);
+    static LintInput Bytes(std::string bytes, std::string name = "<text>");
+
+    std::string path;  // when !is_bytes
+    std::string bytes; // when is_bytes
+    std::string name;  // the display name of bytes
+    bool is_bytes = false;
+    bool follow_includes = true;
+};
+
+// The problems of one or more inputs, and the files they came from.
+struct LintReport {
+    // In file order (the file named first, then its includes in the order
+    // they were read), each file's problems by line and column.
+    std::vector<Problem> problems;
+    // Every file read or tried, each once, in the order met.
+    std::vector<std::string> files;
+
+    std::size_t Count(Severity severity) const;
+    // Appends `other`'s problems and the files not yet listed.
+    void Append(LintReport other);
+};
+
+// Parses `in` and runs the enabled rules over it.
+LintReport Lint(const LintInput &in, const RuleSet &rules);
+
+} // namespace params_lint
+
+#endif // PARAMS_LINT_LINT_H

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "source_text.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "host/alloc.h"
+#include "host/loadfile.h"
+
+namespace params_lint {
+
+namespace {
+
+bool StartsWithBom(std::string_view bytes) {
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
+} // namespace
+
+SourceText::SourceText(std::string bytes) : bytes_(std::move(bytes)) {
+    line_starts_.push_back(StartsWithBom(bytes_) ? 3 : 0);
+    for (std::size_t i = bytes_.find('\n'); i != std::string::npos;
+         i = bytes_.find('\n', i + 1))
+        line_starts_.push_back(i + 1);
+}
+
+LineColumn SourceText::At(std::size_t offset) const {
+    const auto next =
+        std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+    if (next == line_starts_.begin()) // inside the byte-order mark
+        return LineColumn{1, 1};
+    const std::size_t start = *(next - 1);
+    return LineColumn{static_cast<std::size_t>(next - line_starts_.begin()),
+                      offset - start + 1};
+}
+
+std::string_view SourceText::LineFrom(std::size_t offset) const {
+    const std::string_view rest =
+        std::string_view(bytes_).substr(std::min(offset, bytes_.size()));
+    return rest.substr(0, rest.find('\n'));
+}
+
+std::optional<std::string> LoadFile(const std::string &path) {
+    std::size_t size = 0;
+    const std::unique_ptr<char, void (*)(void *)> data(
+        file_load(path.c_str(), &size), params_free);
+    if (data == nullptr)
+        return std::nullopt;
+    return std::string(data.get(), size);
+}
+
+} // namespace params_lint

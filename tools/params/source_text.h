@@ -1,0 +1,44 @@
+/* SPDX-License-Identifier: MIT */
+// A file's bytes with its lines indexed, to place any byte as the library
+// places items: LF ends a line, columns count bytes, and a byte-order mark
+// at the start is not counted in line 1's columns.
+#ifndef PARAMS_LINT_SOURCE_TEXT_H
+#define PARAMS_LINT_SOURCE_TEXT_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace params_lint {
+
+struct LineColumn {
+    std::size_t line = 0;
+    std::size_t column = 0;
+};
+
+class SourceText {
+  public:
+    explicit SourceText(std::string bytes);
+
+    std::string_view bytes() const { return bytes_; }
+    // Where the byte at `offset` stands (offset may be the file's length).
+    LineColumn At(std::size_t offset) const;
+    // The bytes of the line that starts at `offset`, up to (not including)
+    // its LF or the end of the file.
+    std::string_view LineFrom(std::size_t offset) const;
+
+  private:
+    std::string bytes_;
+    std::vector<std::size_t> line_starts_;
+};
+
+// The file's bytes through the library's loader (so that a host that
+// serves files its own way lints what it parses), or nothing when it
+// cannot be read now.
+std::optional<std::string> LoadFile(const std::string &path);
+
+} // namespace params_lint
+
+#endif // PARAMS_LINT_SOURCE_TEXT_H

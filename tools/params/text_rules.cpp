@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+// Checks on the source bytes of each item: what the parser changed or
+// dropped without a word.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "checks.h"
+#include "text_util.h"
+
+namespace params_lint {
+
+namespace {
+
+// An item's bytes, and where they start in the file.
+struct ItemText {
+    std::string_view bytes;
+    std::size_t offset;
+};
+
+bool IsBlankOrCr(char c) { return IsBlank(c) || c == '\r'; }
+
+// The bytes of `item`, or nothing when the file no longer holds them (it
+// changed after the parse) and the checks would read the wrong bytes.
+std::optional<ItemText> TextOf(const Item &item, const SourceText &text) {
+    const std::string_view bytes = text.bytes();
+    if (item.offset > bytes.size() || item.length > bytes.size() - item.offset)
+        return std::nullopt;
+    const ItemText t{bytes.substr(item.offset, item.length), item.offset};
+    if (item.kind == Item::Kind::kSection && t.bytes.substr(0, 1) != "[")
+        return std::nullopt;
+    return t;
+}
+
+// The raw name of an item: between "[" and "]", or before "=".
+std::optional<ItemText> RawName(const Item &item, const ItemText &t) {
+    const bool section = item.kind == Item::Kind::kSection;
+    const std::size_t start = section ? 1 : 0;
+    const std::size_t end = t.bytes.find(section ? ']' : '=', start);
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    return ItemText{t.bytes.substr(start, end - start), t.offset + start};
+}
+
+// One byte of a name as the parser reads it: a continuation break (a final
+// backslash, the line end and the blanks around them) is one mark.
+struct NameByte {
+    char c;
+    std::size_t offset;
+    bool is_break;
+};
+
+void DropBlanks(std::vector<NameByte> *bytes) {
+    while (!bytes->empty() && IsBlank(bytes->back().c) &&
+           !bytes->back().is_break)
+        bytes->pop_back();
+}
+
+std::vector<NameByte> WithBreaksMarked(const ItemText &name) {
+    std::vector<NameByte> out;
+    const std::string_view b = name.bytes;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (b[i] != '\n') {
+            out.push_back(NameByte{b[i], name.offset + i, false});
+            continue;
+        }
+        DropBlanks(&out);
+        if (!out.empty() && out.back().c == '\\')
+            out.pop_back();
+        DropBlanks(&out);
+        out.push_back(NameByte{' ', name.offset + i, true});
+        while (i + 1 < b.size() && IsBlank(b[i + 1]))
+            ++i;
+    }
+    return out;
+}
+
+// The first blank inside the name that the parser folds: a tab, or the
+// second of two blanks; nothing when none.
+std::optional<std::size_t> FoldedBlank(const ItemText &name) {
+    const std::vector<NameByte> bytes = WithBreaksMarked(name);
+    std::size_t first = 0;
+    std::size_t last = bytes.size();
+    while (first < last && (IsBlank(bytes[first].c) || bytes[first].is_break))
+        ++first;
+    while (last > first &&
+           (IsBlank(bytes[last - 1].c) || bytes[last - 1].is_break))
+        --last;
+    for (std::size_t i = first; i < last; ++i) {
+        if (bytes[i].is_break)
+            continue;
+        if (bytes[i].c == '\t')
+            return bytes[i].offset;
+        if (bytes[i].c == ' ' && i > first && bytes[i - 1].c == ' ' &&
+            !bytes[i - 1].is_break)
+            return bytes[i - 1].offset;
+    }
+    return std::nullopt;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlankOrCr(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlankOrCr(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+void CheckNameBlanks(const ParsedFile &file, const Item &item,
+                     const ItemText &t, const SourceText &text,
+                     std::vector<Problem> *out) {
+    const auto name = RawName(item, t);
+    if (!name)
+        return;
+    const auto folded = FoldedBlank(*name);
+    if (!folded)
+        return;
+    const LineColumn at = text.At(*folded);
+    const bool section = item.kind == Item::Kind::kSection;
+    AddProblem(
+        out, rule::kNameBlanksChanged, Location{file.name, at.line, at.column},
+        std::string(section ? "section" : "parameter") + " name " +
+            Quote(TrimBlanks(name->bytes)) + " is read as " + Quote(item.name));
+}
+
+void CheckTextAfterHeader(const ParsedFile &file, const ItemText &t,
+                          const SourceText &text, std::vector<Problem> *out) {
+    const std::size_t close = t.bytes.find(']');
+    if (close == std::string_view::npos)
+        return;
+    const std::string_view rest = t.bytes.substr(close + 1);
+    std::size_t first = 0;
+    while (first < rest.size() && IsBlankOrCr(rest[first]))
+        ++first;
+    if (first == rest.size())
+        return;
+    const LineColumn at = text.At(t.offset + close + 1 + first);
+    AddProblem(out, rule::kTextAfterHeader,
+               Location{file.name, at.line, at.column},
+               "text after \"]\" is ignored: " + Quote(TrimBlanks(rest)));
+}
+
+// What a line joined by a continuation looks like, when it looks like a
+// line of its own; empty when it looks like a continuation.
+std::string_view LookOfJoinedLine(std::string_view line) {
+    const std::string_view trimmed = TrimBlanks(line);
+    if (trimmed.empty())
+        return "an empty line";
+    if (trimmed.front() == '[')
+        return "a line that looks like a section header";
+    if (trimmed.front() == '#' || trimmed.front() == ';')
+        return "a comment line";
+    return {};
+}
+
+// The backslash that continues the line ending at `newline`, or the line
+// end itself when no backslash is found there.
+std::size_t ContinuationMark(std::string_view bytes, std::size_t newline) {
+    std::size_t i = newline;
+    while (i > 0 && IsBlankOrCr(bytes[i - 1]))
+        --i;
+    return i > 0 && bytes[i - 1] == '\\' ? i - 1 : newline;
+}
+
+void CheckContinuations(const ParsedFile &file, const Item &item,
+                        const ItemText &t, const SourceText &text,
+                        std::vector<Problem> *out) {
+    const std::string_view bytes = text.bytes();
+    for (std::size_t nl = t.bytes.find('\n'); nl != std::string_view::npos;
+         nl = t.bytes.find('\n', nl + 1)) {
+        const std::size_t next = t.offset + nl + 1;
+        if (next >= bytes.size())
+            return; // continued into the end of the file: nothing joined
+        const std::string_view look = LookOfJoinedLine(text.LineFrom(next));
+        if (look.empty())
+            continue;
+        const LineColumn mark = text.At(ContinuationMark(bytes, next - 1));
+        const LineColumn joined = text.At(next);
+        const std::string what = item.kind == Item::Kind::kSection
+                                     ? "the header"
+                                     : "parameter " + Quote(item.name);
+        AddProblem(out, rule::kContinuationSwallowsLine,
+                   Location{file.name, mark.line, mark.column},
+                   "the backslash continues " + what + " into " +
+                       std::string(look) + " (line " +
+                       std::to_string(joined.line) + ")",
+                   RelatedLocation{Location{file.name, joined.line, 1},
+                                   "the line joined to it"});
+    }
+}
+
+} // namespace
+
+void CheckItemTexts(const ParsedFile &file, const SourceText &text,
+                    std::vector<Problem> *out) {
+    for (const Item &item : file.items) {
+        const auto t = TextOf(item, text);
+        if (!t)
+            continue;
+        CheckNameBlanks(file, item, *t, text, out);
+        if (item.kind == Item::Kind::kSection)
+            CheckTextAfterHeader(file, *t, text, out);
+        CheckContinuations(file, item, *t, text, out);
+    }
+}
+
+} // namespace params_lint
