@@ -205,14 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (DEBUGLEVEL_CLASS[0] != saved_level)
         Fail("the call's own level changed the process-wide one", trace);
 
-    // A value's start may lie on CRs it drops: a known fault of the
-    // library, which tests/location_test.cpp holds to the rule
-    // (Locations.ValueAfterDroppedCarriageReturn); tolerated here so that
-    // the fuzzer looks for others. Set kCrBeforeValue to false once fixed.
-    constexpr bool kCrBeforeValue = true;
     const std::string broken = params_test::CheckLocations(
-        bytes, kDir + "main", events, in.follow ? "include" : nullptr,
-        kCrBeforeValue);
+        bytes, kDir + "main", events, in.follow ? "include" : nullptr);
     if (!broken.empty())
         Fail("locations", broken + "\n" + trace);
     CheckFileEvents(events, result, trace);

@@ -77,36 +77,22 @@ std::string Par(const std::string &name, const std::string &value, Span s, At v,
     return params_test::EventLine(e);
 }
 
-// A message with its whole text; the function is the one its prefix names.
+// A message with its whole text.
 std::string Msg(int level, size_t line, size_t column, const std::string &text,
                 const std::string &file = kFile) {
-    ParseEvent e;
-    e.kind = ParseEvent::kMessage;
-    e.level = level;
-    e.text = text;
-    e.func = text.substr(7, text.find("()") - 7); // after "params:"
-    e.file = file;
-    e.line = line;
-    e.column = column;
-    return params_test::EventLine(e);
+    return params_test::MessageLine(level, file, line, column, text);
 }
 
+// A file event of a file read to its end (or that could not be opened).
 std::string File(const std::string &name, int depth, params_result result,
                  int error, size_t length) {
-    ParseEvent e;
-    e.kind = ParseEvent::kFile;
-    e.name = name;
-    e.depth = depth;
-    e.result = result;
-    e.error = error;
-    e.stop =
-        params_stop{0, length, result == PARAMS_CANNOT_OPEN ? 0u : 1u, length};
-    return params_test::EventLine(e);
+    const size_t line = result == PARAMS_CANNOT_OPEN ? 0 : 1;
+    return params_test::FileLine(name, depth, result, error,
+                                 params_stop{0, length, line, length});
 }
 
 std::string Res(params_result r, int error = 0, size_t line = 0) {
-    return "R "s + params_result_name(r) + " " + std::to_string(error) +
-           " line " + std::to_string(line);
+    return params_test::ResultLine(r, error, line);
 }
 
 std::string Lines(const std::vector<std::string> &lines) {
@@ -274,10 +260,8 @@ TEST(Locations, Items) {
         RunRow(row);
 }
 
-// The library says a value starts at the CR that it then drops, rather
-// than at the value's first byte.
-// FAILS until the library is fixed: see the report on params_parse()
-// locations ("value offset on a dropped CR").
+// A value starts at its first kept byte: a CR before it is dropped, and
+// is no part of it (the location once stood on the CR).
 TEST(Locations, ValueAfterDroppedCarriageReturn) {
     const Row rows[] = {
         {"a CR before the value's first byte",

@@ -82,6 +82,10 @@ Outcome ParseCallThrough(ParseEntry entry, const Files &files, int debug_level,
         o.max_includes = 32;
         rec.Run(entry);
         out.trace = rec.Trace();
+        for (const params_test::ParseEvent &e : rec.Events())
+            if (e.kind == params_test::ParseEvent::kMessage)
+                out.origins.push_back(e.source + ":" + e.func + ":" +
+                                      std::to_string(e.source_line));
     }
     out.allocations = alloc.log();
     out.live = alloc.live();

@@ -42,7 +42,7 @@ bool EndsAtLineEnd(const std::string &bytes, size_t offset, size_t end) {
 }
 
 std::string CheckItem(const std::string &bytes, const ParseEvent &e,
-                      size_t previous_end, bool cr_before_value) {
+                      size_t previous_end) {
     if (!e.located)
         return Broken("an item without a location", e);
     const params_location &w = e.where;
@@ -73,7 +73,7 @@ std::string CheckItem(const std::string &bytes, const ParseEvent &e,
     if (e.kind == ParseEvent::kSection)
         return "";
 
-    size_t v = w.value_offset;
+    const size_t v = w.value_offset;
     if (v < w.offset || v > end)
         return Broken("value offset outside the span", e);
     if (bytes.find('=', w.offset) >= v)
@@ -83,15 +83,11 @@ std::string CheckItem(const std::string &bytes, const ParseEvent &e,
         return Broken("value line and column, not " + Num(vat.line) + ":" +
                           Num(vat.column),
                       e);
-    while (cr_before_value && v < end && bytes[v] == '\r')
-        ++v;
     if (!e.value.empty()) {
         if (v == end || bytes[v] != e.value[0])
             return Broken("value offset is not the value's first byte", e);
-    } else {
-        for (size_t i = v; i < end; ++i)
-            if (!IsBlank(bytes[i]))
-                return Broken("empty value located before other bytes", e);
+    } else if (v != end) {
+        return Broken("an empty value not where its line ends", e);
     }
     return "";
 }
@@ -119,7 +115,7 @@ LineColumn LineColumnOf(const std::string &bytes, size_t offset) {
 
 std::string CheckLocations(const FileBytes &files, const std::string &top,
                            const std::vector<ParseEvent> &events,
-                           const char *include_name, bool cr_before_value) {
+                           const char *include_name) {
     // The files open in the parse, outermost first, each with the items it
     // has delivered; a nested parse is known by its first item.
     struct Open {
@@ -197,7 +193,7 @@ std::string CheckLocations(const FileBytes &files, const std::string &top,
                                             ? 0
                                             : in.items.back()->where.offset +
                                                   in.items.back()->where.length;
-            broken = CheckItem(f->second, e, previous_end, cr_before_value);
+            broken = CheckItem(f->second, e, previous_end);
             in.items.push_back(&e);
             if (include_name != nullptr && e.kind == ParseEvent::kParameter &&
                 e.name == include_name) {

@@ -17,7 +17,7 @@
 //   - a parameter's value offset lies inside the span, or at its end,
 //     after an "=" of it, with value_line and value_column found as for
 //     the item; the value's first byte is the byte there, or (an empty
-//     value) nothing but a line end follows it in the span.
+//     value) it is where the span ends.
 // Per message: its file is one of the parse's files; line 0 goes with
 // column 0; any other line and column name a byte of that file that
 // starts an item (no blank and no line end).
@@ -39,13 +39,9 @@ using FileBytes = std::map<std::string, std::string>;
 // parse followed includes (null otherwise), so that the items of each
 // nested parse are told apart from the including file's: a nested parse
 // of the same file starts again from its first item.
-// With `cr_before_value`, a value may be located on CRs that it drops
-// before its first byte (the library's behaviour until that is fixed; the
-// location tests hold it to the rule).
 std::string CheckLocations(const FileBytes &files, const std::string &top,
                            const std::vector<ParseEvent> &events,
-                           const char *include_name,
-                           bool cr_before_value = false);
+                           const char *include_name);
 
 // Parses an item's span alone, from a block of exactly its size, with the
 // same entry point: it must give that item again and nothing else, with

@@ -48,6 +48,39 @@ std::string EventLine(const ParseEvent &e) {
     return "?";
 }
 
+std::string MessageLine(int level, const std::string &file, size_t line,
+                        size_t column, const std::string &text) {
+    ParseEvent e;
+    e.kind = ParseEvent::kMessage;
+    e.level = level;
+    e.text = text;
+    const size_t open = text.find("()");
+    e.func = text.compare(0, 7, "params:") == 0 && open != std::string::npos
+                 ? text.substr(7, open - 7)
+                 : "?";
+    e.file = file;
+    e.line = line;
+    e.column = column;
+    return EventLine(e);
+}
+
+std::string FileLine(const std::string &file, int depth, params_result result,
+                     int error, const params_stop &stop) {
+    ParseEvent e;
+    e.kind = ParseEvent::kFile;
+    e.name = file;
+    e.depth = depth;
+    e.result = result;
+    e.error = error;
+    e.stop = stop;
+    return EventLine(e);
+}
+
+std::string ResultLine(params_result result, int error, size_t line) {
+    return std::string("R ") + params_result_name(result) + " " +
+           std::to_string(error) + " line " + Num(line);
+}
+
 ParseRecorder::ParseRecorder() = default;
 
 void ParseRecorder::Problem(const std::string &what) {
@@ -68,9 +101,7 @@ params_result ParseRecorder::Run(ParseEntry entry) {
     if (r != status_.result)
         Problem("returned " + std::string(params_result_name(r)) +
                 ", status says " + params_result_name(status_.result));
-    lines_.push_back(std::string("R ") + params_result_name(r) + " " +
-                     std::to_string(status_.error) + " line " +
-                     Num(status_.line));
+    lines_.push_back(ResultLine(r, status_.error, status_.line));
     return r;
 }
 
@@ -145,6 +176,10 @@ void ParseRecorder::Message(void *user, const params_message *m) {
     e.file = m->file != nullptr ? m->file : "(null)";
     e.line = m->line;
     e.column = m->column;
+    e.source = m->source != nullptr ? m->source : "";
+    e.source_line = m->source_line;
+    if (e.source.empty() || e.source_line <= 0)
+        r->Problem("a message that does not say where it was raised");
     // The body is the text after "params:F() - ", F the function.
     const std::string prefix = "params:" + e.func + "() - ";
     if (e.text.compare(0, prefix.size(), prefix) != 0 ||

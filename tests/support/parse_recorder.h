@@ -17,8 +17,11 @@
 //
 // An event without a location (options.locations 0) prints "-" in its
 // place. The recorder checks on its own that every message's body is its
-// text after the prefix that names its function, and that the user pointer
-// reached each handler; a broken one shows as a line starting with "!".
+// text after the prefix that names its function, that it says where the
+// library raised it, and that the user pointer reached each handler; a
+// broken one shows as a line starting with "!". (The source line is kept
+// in the event, not the trace, which editing the library must not
+// disturb.)
 // No test framework: the fuzz targets use it too.
 #pragma once
 
@@ -46,6 +49,8 @@ struct ParseEvent {
     int level = 0;
     std::string text, body, func;
     size_t line = 0, column = 0;
+    std::string source; // where the library raised it, as the log names it
+    int source_line = 0;
     // File events.
     int depth = 0;
     params_result result = PARAMS_PARSED;
@@ -98,5 +103,14 @@ class ParseRecorder {
 
 // The trace line of one event.
 std::string EventLine(const ParseEvent &e);
+
+// Trace lines as the recorder writes them, for a test's expectations: a
+// message with its whole text (its function is the one the text's prefix
+// names), a file event, the result.
+std::string MessageLine(int level, const std::string &file, size_t line,
+                        size_t column, const std::string &text);
+std::string FileLine(const std::string &file, int depth, params_result result,
+                     int error, const params_stop &stop);
+std::string ResultLine(params_result result, int error = 0, size_t line = 0);
 
 } // namespace params_test
