@@ -90,13 +90,14 @@ void CheckMixedLineEnds(const ParsedFile &file, const SourceText &text,
         ends.crlf < ends.lf ||
         (ends.crlf == ends.lf && ends.first_crlf > ends.first_lf);
     const std::size_t total = ends.lf + ends.crlf;
-    AddProblem(out, rule::kMixedLineEndings,
-               At(file, text, crlf_rarer ? ends.first_crlf : ends.first_lf),
-               std::string("this line ends in ") +
-                   (crlf_rarer ? "CR LF" : "LF") + ", while " +
-                   std::to_string(crlf_rarer ? ends.lf : ends.crlf) +
-                   " of the file's " + CountOf(total, "line end") + " are " +
-                   (crlf_rarer ? "LF" : "CR LF"));
+    const std::size_t others = crlf_rarer ? ends.lf : ends.crlf;
+    AddProblem(
+        out, rule::kMixedLineEndings,
+        At(file, text, crlf_rarer ? ends.first_crlf : ends.first_lf),
+        std::string("this line ends in ") + (crlf_rarer ? "CR LF" : "LF") +
+            ", while " + std::to_string(others) + " of the file's " +
+            CountOf(total, "line end") + (others == 1 ? " is " : " are ") +
+            (crlf_rarer ? "LF" : "CR LF"));
 }
 
 void CheckBareCrs(const ParsedFile &file, const SourceText &text,

@@ -12,7 +12,8 @@ namespace params_lint {
 
 namespace {
 
-using nlohmann::json;
+// Keeps the keys in the order written: "$schema", "version", "runs", ...
+using json = nlohmann::ordered_json;
 
 const char kSchema[] = "https://docs.oasis-open.org/sarif/sarif/v2.1.0/os/"
                        "schemas/sarif-schema-2.1.0.json";

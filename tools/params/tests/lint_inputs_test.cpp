@@ -206,7 +206,7 @@ TEST(Inputs, StandardInputIsReadOnceForTheParseAndTheByteChecks) {
                   "in this file, at line 1; both are read as one section "
                   "[duplicate-section]",
                   "<stdin>:2:4: warning: this line ends in CR LF, while 1 of "
-                  "the file's 2 line ends are LF [mixed-line-endings]"}));
+                  "the file's 2 line ends is LF [mixed-line-endings]"}));
     ASSERT_FALSE(report.problems.empty());
     ASSERT_TRUE(report.problems[0].related.has_value());
     EXPECT_EQ(report.problems[0].related->where.file, "<stdin>");

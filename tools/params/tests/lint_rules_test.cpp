@@ -285,6 +285,11 @@ const RuleCase kByteCases[] = {
      "[a]\nx = 1\r\ny = 2\n",
      {"t.conf:2:6: warning: this line ends in CR LF, while 2 of the file's 3 "
       "line ends are LF [mixed-line-endings]"}},
+    {"MixedLineEndingsOneOfEach",
+     rule::kMixedLineEndings,
+     "[a]\r\nx = 1\n",
+     {"t.conf:2:6: warning: this line ends in LF, while 1 of the file's 2 "
+      "line ends is CR LF [mixed-line-endings]"}},
     {"OneKindOfLineEnd", rule::kMixedLineEndings, "[a]\r\nx = 1\r\n", {}},
     {"CrLineEndings",
      rule::kCrLineEndings,

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// The lint over a few hundred configuration files of this machine (*.conf,
+// *.ini, *.cfg under /etc and /usr/share): whatever they hold, it must
+// finish, report only its own rules at places in the files it read, write
+// valid SARIF, and sum up. The figures go to the test's output.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "format.h"
+#include "lint.h"
+
+namespace params_lint {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxFiles = 400;
+constexpr std::uintmax_t kMaxBytes = 1 << 20;
+
+bool LooksLikeConfiguration(const fs::directory_entry &entry) {
+    static const std::set<std::string> extensions = {".conf", ".ini", ".cfg"};
+    std::error_code error;
+    return entry.is_regular_file(error) &&
+           extensions.count(entry.path().extension().string()) != 0 &&
+           entry.file_size(error) < kMaxBytes && !error &&
+           access(entry.path().c_str(), R_OK) == 0;
+}
+
+// The readable configuration files under `roots`, sorted, at most `max`.
+std::vector<std::string> FindConfigurationFiles(std::size_t max) {
+    std::vector<std::string> files;
+    for (const char *root : {"/etc", "/usr/share"}) {
+        std::error_code error;
+        fs::recursive_directory_iterator it(
+            root, fs::directory_options::skip_permission_denied, error);
+        for (; !error && it != fs::recursive_directory_iterator();
+             it.increment(error))
+            if (LooksLikeConfiguration(*it))
+                files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    if (files.size() > max)
+        files.resize(max);
+    return files;
+}
+
+bool IsAboutTheWholeFile(const Problem &p) {
+    return p.rule == rule::kCannotOpen || p.rule == rule::kOutOfMemory;
+}
+
+void PrintFigures(const LintReport &report, std::size_t inputs,
+                  double seconds) {
+    std::map<std::string, std::size_t> by_rule;
+    for (const Problem &p : report.problems)
+        ++by_rule[p.rule];
+    std::cout << inputs << " inputs linted in " << seconds << " s\n"
+              << SummaryLine(report) << '\n';
+    for (const auto &[rule, count] : by_rule)
+        std::cout << "  " << rule << ": " << count << '\n';
+}
+
+TEST(Smoke, LintsTheConfigurationFilesOfThisMachine) {
+    const std::vector<std::string> inputs = FindConfigurationFiles(kMaxFiles);
+    if (inputs.empty())
+        GTEST_SKIP() << "no configuration files found under /etc or /usr/share";
+
+    const auto start = std::chrono::steady_clock::now();
+    LintReport report;
+    for (const std::string &path : inputs)
+        report.Append(Lint(LintInput::File(path), RuleSet()));
+    const std::chrono::duration<double> took =
+        std::chrono::steady_clock::now() - start;
+    PrintFigures(report, inputs.size(), took.count());
+
+    EXPECT_GE(report.files.size(), inputs.size());
+    for (const Problem &p : report.problems) {
+        ASSERT_NE(FindRule(p.rule), nullptr) << p.rule;
+        ASSERT_NE(
+            std::find(report.files.begin(), report.files.end(), p.where.file),
+            report.files.end())
+            << FormatProblem(p, false);
+        if (!IsAboutTheWholeFile(p)) {
+            ASSERT_GE(p.where.line, 1u) << FormatProblem(p, false);
+        }
+    }
+    EXPECT_TRUE(std::regex_match(
+        SummaryLine(report),
+        std::regex("[0-9]+ problems? \\([0-9]+ errors?, [0-9]+ warnings?\\) "
+                   "in [0-9]+ files?")))
+        << SummaryLine(report);
+
+    std::ostringstream sarif;
+    WriteSarif(sarif, report);
+    const nlohmann::json log = nlohmann::json::parse(sarif.str());
+    EXPECT_EQ(log["runs"][0]["results"].size(), report.problems.size());
+}
+
+} // namespace
+} // namespace params_lint
