@@ -20,7 +20,9 @@
 #include "params/params.h"
 #include "params/params.hpp"
 #include "support/messages.h"
+#include "support/parse_recorder.h"
 #include "support/recorder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -295,6 +297,116 @@ TEST(ThreadsDefaultSink, MessagesFromSeveralThreadsStayWhole) {
     }
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(next[t], kLines) << "thread " << t;
+}
+
+// params_parse calls on several threads at once, each with its own message
+// level: each call gets exactly its own messages, at its own level, with
+// their places; the process-wide level never changes, and the process-wide
+// sink gets nothing.
+std::atomic<int> process_sink_messages{0};
+
+void CountingSink(void *, int, const char *, const char *, int, const char *) {
+    process_sink_messages.fetch_add(1);
+}
+
+TEST(ThreadsOwnLevel, EachCallGetsExactlyItsOwnMessages) {
+    params_test::TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const int levels[] = {-1, 0, 1, 3};
+    constexpr int kCalls = 8;
+    std::vector<std::string> outer(kCalls), inc(kCalls);
+    for (int t = 0; t < kCalls; ++t) {
+        const std::string n = std::to_string(t);
+        inc[t] = dir.Write("inc" + n + ".conf", "bad two " + n + "\n[]\n");
+        outer[t] = dir.Write("outer" + n + ".conf",
+                             "[t " + n + "]\nbad one " + n + "\ninclude = inc" +
+                                 n + ".conf\nlong = " + LongValue(t) + "\n");
+    }
+    // Every event of thread t's parse, with the level of each message
+    // (kItem for the rest).
+    constexpr int kItem = -100;
+    const auto expected = [&](int t, int level) {
+        using params_test::MessageLine;
+        const std::string n = std::to_string(t);
+        const std::string outer_bytes = "[t " + n + "]\nbad one " + n +
+                                        "\ninclude = inc" + n +
+                                        ".conf\nlong = " + LongValue(t) + "\n";
+        const std::vector<std::pair<int, std::string>> all = {
+            {3, MessageLine(3, outer[t], 0, 0,
+                            params_test::ProcessingText(outer[t]))},
+            {kItem, "S " + Escape("t " + n) + " -"},
+            {1, MessageLine(1, outer[t], 2, 1,
+                            params_test::BadParameter("bad one " + n))},
+            {kItem, "P \"include\" " + Escape("inc" + n + ".conf") + " -"},
+            {3,
+             MessageLine(3, inc[t], 0, 0, params_test::ProcessingText(inc[t]))},
+            {1, MessageLine(1, inc[t], 1, 1,
+                            params_test::BadParameter("bad two " + n))},
+            {0, MessageLine(0, inc[t], 2, 1, params_test::kEmptySection)},
+            {0, MessageLine(0, inc[t], 2, 1, params_test::kFailedText)},
+            {kItem,
+             params_test::FileLine(inc[t], 1, PARAMS_MALFORMED, 0,
+                                   {0, 12 + n.size(), 1, 12 + n.size()})},
+            {kItem, "P \"long\" " + Escape(LongValue(t)) + " -"},
+            {kItem, params_test::FileLine(
+                        outer[t], 0, PARAMS_PARSED, 0,
+                        {0, outer_bytes.size(), 1, outer_bytes.size()})},
+            {kItem, params_test::ResultLine(PARAMS_MALFORMED, 0, 3)},
+        };
+        std::string out;
+        for (const auto &e : all)
+            if (e.first <= level)
+                out += e.second + "\n";
+        return out;
+    };
+
+    const int saved_level = DEBUGLEVEL_CLASS[0];
+    DEBUGLEVEL_CLASS[0] = 2; // none of the calls' levels
+    process_sink_messages = 0;
+    params_set_log_sink(CountingSink, nullptr);
+    std::atomic<int> ready{0}, done{0};
+    std::vector<std::vector<std::string>> traces(kCalls);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kCalls; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kCalls)
+                std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                params_test::ParseRecorder rec;
+                rec.options.path = outer[t].c_str();
+                rec.options.own_level = 1;
+                rec.options.level = levels[t % 4];
+                rec.options.follow_includes = 1;
+                rec.Run();
+                traces[t].push_back(rec.Trace());
+            }
+            done.fetch_add(1);
+        });
+    // The process-wide level, read all the while: a call that set it, even
+    // for a moment, would show here (and as a race under ThreadSanitizer).
+    std::vector<int> seen;
+    while (done.load() < kCalls) {
+        const int level = DEBUGLEVEL_CLASS[0];
+        if (level != 2)
+            seen.push_back(level);
+        std::this_thread::yield();
+    }
+    for (auto &th : threads)
+        th.join();
+    params_set_log_sink(nullptr, nullptr);
+    DEBUGLEVEL_CLASS[0] = saved_level;
+
+    EXPECT_EQ(seen, std::vector<int>{});
+    EXPECT_EQ(process_sink_messages.load(), 0);
+    for (int t = 0; t < kCalls; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t) + ", level " +
+                     std::to_string(levels[t % 4]));
+        const std::string want = expected(t, levels[t % 4]);
+        ASSERT_EQ(traces[t].size(), static_cast<size_t>(kRounds));
+        for (int round = 0; round < kRounds; ++round)
+            ASSERT_EQ(traces[t][round], want) << "round " << round;
+    }
 }
 
 } // namespace
