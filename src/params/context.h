@@ -71,9 +71,10 @@ LineColumn Locate(Frame *frame, const unsigned char *p);
  * the scan; returns pm_process()'s result for it. */
 int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName);
 
-/* Tells the caller's file handler (if any) how a file of the call ended. */
+/* Tells the caller's file handler (if any) how a file of the call ended;
+ * `read`: whether its scan ran, so that it has a stop to tell. */
 void ReportFile(Context *ctx, const char *name, int depth,
-                params_result result, int error);
+                params_result result, int error, bool read);
 
 /* The line, in the file the call names, that the scan stands on now. */
 size_t TopLine(Context *ctx);

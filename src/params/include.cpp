@@ -123,7 +123,7 @@ int FollowInclude(Context *ctx, char *target) {
     if (f == nullptr) {
         ReportFile(ctx, target, depth,
                    error != 0 ? PARAMS_CANNOT_OPEN : PARAMS_OUT_OF_MEMORY,
-                   error);
+                   error, false);
         params_free(target);
         if (error == 0) {
             ctx->stop = PARAMS_OUT_OF_MEMORY;

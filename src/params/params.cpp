@@ -550,6 +550,7 @@ ConfFile *OpenBuffer(const char *text, size_t length) {
 
 int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     static const char func[] = "params:pm_process() -";
+    last_stop = params_stop{0, 0, 0, 0}; /* until this file is read */
 
     PARAMS_DEBUG_AS("pm_process", 3,
                     ("%s Processing configuration file \"%s\"\n", func,

@@ -249,12 +249,12 @@ int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName) {
 }
 
 void ReportFile(Context *ctx, const char *name, int depth,
-                params_result result, int error) {
+                params_result result, int error, bool read) {
     const params_options &o = *ctx->options;
     if (o.on_file == nullptr)
         return;
     params_file_event event{name, depth, result, error, params_stop{}};
-    if (result != PARAMS_CANNOT_OPEN)
+    if (read)
         params_last_stop(&event.stop);
     o.on_file(o.user, &event);
 }
@@ -315,7 +315,7 @@ void ContextFileClosing(Context *ctx, ConfFile *f, int result) {
 
 void ContextFileDone(Context *ctx, Frame *frame, int result) {
     ReportFile(ctx, frame->name, frame->depth,
-               result != 0 ? PARAMS_PARSED : ctx->stop, 0);
+               result != 0 ? PARAMS_PARSED : ctx->stop, 0, true);
 }
 
 } // namespace PARAMS_SCAN_NAMESPACE
@@ -344,7 +344,7 @@ extern "C" params_result params_parse(const params_options *options,
     if (f == nullptr) {
         const params_result why =
             error != 0 ? PARAMS_CANNOT_OPEN : PARAMS_OUT_OF_MEMORY;
-        scan::ReportFile(&ctx, ctx.top_name, 0, why, error);
+        scan::ReportFile(&ctx, ctx.top_name, 0, why, error, false);
         return scan::Finish(status, why, error, 0);
     }
     return scan::ParseOpen(&ctx, f, status);
