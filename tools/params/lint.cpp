@@ -54,15 +54,17 @@ void AddProblem(std::vector<Problem> *out, std::string_view rule,
 
 namespace {
 
-bool IsRegularFile(const std::string &path) {
+bool IsPipeOrDevice(const std::string &path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+           !S_ISDIR(st.st_mode);
 }
 
-// A regular file is parsed by its path, as the other subcommands parse it
-// (so that the library knows it by inode and finds an include of it as a
-// loop); anything else (standard input, a pipe, a device) is read once,
-// here, and parsed from memory, where its bytes stay for the checks.
+// A file is parsed by its path, as the other subcommands parse it (so
+// that the library knows it by inode and finds an include of it as a loop,
+// and says why it cannot be opened); standard input, a pipe or a device
+// can be read only once, so it is read here and parsed from memory, where
+// its bytes stay for the checks.
 ParseInput PrepareInput(const LintInput &in) {
     ParseInput parse;
     parse.follow_includes = in.follow_includes;
@@ -73,7 +75,7 @@ ParseInput PrepareInput(const LintInput &in) {
     }
     parse.path = in.path;
     const bool is_stdin = in.path == "-";
-    if (!is_stdin && IsRegularFile(in.path))
+    if (!is_stdin && !IsPipeOrDevice(in.path))
         return parse;
     // When it cannot be read here, the parse says why.
     if (auto bytes = LoadFile(is_stdin ? "/dev/stdin" : in.path)) {

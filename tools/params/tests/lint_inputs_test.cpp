@@ -3,13 +3,15 @@
 // be opened, standard input, memory running out, the rule set, and the
 // parser's messages that no rule knows.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,13 +43,18 @@ std::vector<std::string> Lines(const LintReport &report) {
 }
 
 // "DIR/" in `text` as the test directory.
-std::string InDir(const TempDir &dir, const std::string &text) {
-    return std::regex_replace(text, std::regex("DIR/"), dir.Path(""));
+std::string InDir(const TempDir &dir, std::string text) {
+    const std::string path = dir.Path("");
+    for (std::size_t at = text.find("DIR/"); at != std::string::npos;
+         at = text.find("DIR/", at + path.size()))
+        text.replace(at, 4, path);
+    return text;
 }
 
 std::vector<std::string> InDir(const TempDir &dir,
                                const std::vector<std::string> &texts) {
     std::vector<std::string> out;
+    out.reserve(texts.size());
     for (const std::string &t : texts)
         out.push_back(InDir(dir, t));
     return out;
@@ -176,6 +183,16 @@ TEST(Inputs, MissingFileIsOneErrorAboutTheWholeFile) {
     EXPECT_EQ(SummaryLine(report), "1 problem (1 error, 0 warnings) in 1 file");
 }
 
+TEST(Inputs, DirectoryIsAFileThatCannotBeOpened) {
+    const TempDir dir;
+    const LintReport report = Lint(LintInput::File(dir.Path("")), RuleSet());
+    EXPECT_EQ(
+        Lines(report),
+        std::vector<std::string>{
+            dir.Path("") +
+            ": error: cannot open the file: Is a directory [cannot-open]"});
+}
+
 // Replaces standard input with a file for the life of the object.
 class StdinFrom {
   public:
@@ -212,6 +229,24 @@ TEST(Inputs, StandardInputIsReadOnceForTheParseAndTheByteChecks) {
     EXPECT_EQ(report.problems[0].related->where.file, "<stdin>");
     EXPECT_EQ(report.problems[0].related->where.line, 1u);
     EXPECT_EQ(report.files, std::vector<std::string>{"<stdin>"});
+}
+
+// A pipe gives its bytes once: the parse and the byte checks must share
+// them (a second read would wait for a writer for ever).
+TEST(Inputs, NamedPipeIsReadOnce) {
+    const TempDir dir;
+    const std::string path = dir.Path("pipe.conf");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(path) << "[a]\n[a]\r\n"; });
+    const LintReport report = Lint(LintInput::File(path), RuleSet());
+    writer.join();
+    EXPECT_EQ(Lines(report),
+              (std::vector<std::string>{
+                  path + ":2:1: warning: section \"a\" already has a header "
+                         "in this file, at line 1; both are read as one "
+                         "section [duplicate-section]",
+                  path + ":2:4: warning: this line ends in CR LF, while 1 of "
+                         "the file's 2 line ends is LF [mixed-line-endings]"}));
 }
 
 // ---- Memory -----------------------------------------------------------
@@ -262,12 +297,24 @@ TEST(RuleSet, StartsWithTheRulesThatAreOnByDefault) {
     EXPECT_TRUE(rules.IsEnabled(rule::kDuplicateSection));
 }
 
+// Lowercase words joined by single hyphens.
+bool IsKebabCase(std::string_view name) {
+    bool after_letter = false;
+    for (const char c : name) {
+        if (c == '-' && !after_letter)
+            return false;
+        if (c != '-' && (c < 'a' || c > 'z'))
+            return false;
+        after_letter = c != '-';
+    }
+    return after_letter;
+}
+
 TEST(RuleSet, NamesAreUniqueAndKebabCase) {
     std::set<std::string_view> seen;
-    const std::regex kebab("[a-z]+(-[a-z]+)*");
     for (const RuleInfo &r : AllRules()) {
         EXPECT_TRUE(seen.insert(r.name).second) << r.name;
-        EXPECT_TRUE(std::regex_match(std::string(r.name), kebab)) << r.name;
+        EXPECT_TRUE(IsKebabCase(r.name)) << r.name;
         EXPECT_EQ(FindRule(r.name), &r);
     }
 }

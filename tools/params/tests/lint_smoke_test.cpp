@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,6 +62,26 @@ bool IsAboutTheWholeFile(const Problem &p) {
     return p.rule == rule::kCannotOpen || p.rule == rule::kOutOfMemory;
 }
 
+// Whether `line` reads "N problems (E errors, W warnings) in M files", each
+// noun in the singular exactly when its count is one.
+bool IsSummary(const std::string &line) {
+    std::size_t n, e, w, m;
+    char problems[16], errors[16], warnings[16], files[16];
+    int end = 0;
+    if (std::sscanf(line.c_str(),
+                    "%zu %15[a-z] (%zu %15[a-z], %zu %15[a-z]) in %zu "
+                    "%15[a-z]%n",
+                    &n, problems, &e, errors, &w, warnings, &m, files,
+                    &end) != 8 ||
+        static_cast<std::size_t>(end) != line.size())
+        return false;
+    const auto noun = [](std::size_t count, const std::string &singular) {
+        return count == 1 ? singular : singular + "s";
+    };
+    return problems == noun(n, "problem") && errors == noun(e, "error") &&
+           warnings == noun(w, "warning") && files == noun(m, "file");
+}
+
 void PrintFigures(const LintReport &report, std::size_t inputs,
                   double seconds) {
     std::map<std::string, std::size_t> by_rule;
@@ -97,11 +117,7 @@ TEST(Smoke, LintsTheConfigurationFilesOfThisMachine) {
             ASSERT_GE(p.where.line, 1u) << FormatProblem(p, false);
         }
     }
-    EXPECT_TRUE(std::regex_match(
-        SummaryLine(report),
-        std::regex("[0-9]+ problems? \\([0-9]+ errors?, [0-9]+ warnings?\\) "
-                   "in [0-9]+ files?")))
-        << SummaryLine(report);
+    EXPECT_TRUE(IsSummary(SummaryLine(report))) << SummaryLine(report);
 
     std::ostringstream sarif;
     WriteSarif(sarif, report);
