@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Checks on the source bytes of each item: what the parser changed or
 // dropped without a word.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,27 +76,40 @@ std::vector<NameByte> WithBreaksMarked(const ItemText &name) {
     return out;
 }
 
-// The first blank inside the name that the parser folds: a tab, or the
-// second of two blanks; nothing when none.
-std::optional<std::size_t> FoldedBlank(const ItemText &name) {
-    const std::vector<NameByte> bytes = WithBreaksMarked(name);
-    std::size_t first = 0;
-    std::size_t last = bytes.size();
-    while (first < last && (IsBlank(bytes[first].c) || bytes[first].is_break))
-        ++first;
-    while (last > first &&
-           (IsBlank(bytes[last - 1].c) || bytes[last - 1].is_break))
-        --last;
-    for (std::size_t i = first; i < last; ++i) {
-        if (bytes[i].is_break)
+// The name without the blanks around it, as the parser reads it.
+std::vector<NameByte> Trimmed(const ItemText &name) {
+    std::vector<NameByte> bytes = WithBreaksMarked(name);
+    const auto is_space = [](const NameByte &b) {
+        return IsBlank(b.c) || b.is_break;
+    };
+    while (!bytes.empty() && is_space(bytes.back()))
+        bytes.pop_back();
+    const auto text = std::find_if_not(bytes.begin(), bytes.end(), is_space);
+    bytes.erase(bytes.begin(), text);
+    return bytes;
+}
+
+// The first blank inside a trimmed name that the parser folds: a tab, or
+// the first of two blanks; nothing when none.
+std::optional<std::size_t> FoldedBlank(const std::vector<NameByte> &name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i].is_break)
             continue;
-        if (bytes[i].c == '\t')
-            return bytes[i].offset;
-        if (bytes[i].c == ' ' && i > first && bytes[i - 1].c == ' ' &&
-            !bytes[i - 1].is_break)
-            return bytes[i - 1].offset;
+        if (name[i].c == '\t')
+            return name[i].offset;
+        if (name[i].c == ' ' && i > 0 && name[i - 1].c == ' ' &&
+            !name[i - 1].is_break)
+            return name[i - 1].offset;
     }
     return std::nullopt;
+}
+
+// The name as its lines show it, each continuation break one space.
+std::string Shown(const std::vector<NameByte> &name) {
+    std::string shown;
+    for (const NameByte &b : name)
+        shown += b.c;
+    return shown;
 }
 
 std::string_view TrimBlanks(std::string_view s) {
@@ -109,18 +123,19 @@ std::string_view TrimBlanks(std::string_view s) {
 void CheckNameBlanks(const ParsedFile &file, const Item &item,
                      const ItemText &t, const SourceText &text,
                      std::vector<Problem> *out) {
-    const auto name = RawName(item, t);
-    if (!name)
+    const auto raw = RawName(item, t);
+    if (!raw)
         return;
-    const auto folded = FoldedBlank(*name);
+    const std::vector<NameByte> name = Trimmed(*raw);
+    const auto folded = FoldedBlank(name);
     if (!folded)
         return;
     const LineColumn at = text.At(*folded);
     const bool section = item.kind == Item::Kind::kSection;
-    AddProblem(
-        out, rule::kNameBlanksChanged, Location{file.name, at.line, at.column},
-        std::string(section ? "section" : "parameter") + " name " +
-            Quote(TrimBlanks(name->bytes)) + " is read as " + Quote(item.name));
+    AddProblem(out, rule::kNameBlanksChanged,
+               Location{file.name, at.line, at.column},
+               std::string(section ? "section" : "parameter") + " name " +
+                   Quote(Shown(name)) + " is read as " + Quote(item.name));
 }
 
 void CheckTextAfterHeader(const ParsedFile &file, const ItemText &t,

@@ -189,6 +189,11 @@ const RuleCase kItemTextCases[] = {
      rule::kNameBlanksChanged,
      "[  a b  ]\n \t x y \t = v  w\n",
      {}},
+    {"NameContinuedWithFoldedBlanks",
+     rule::kNameBlanksChanged,
+     "[a \\\n  b  c]\n",
+     {"t.conf:2:4: warning: section name \"a b  c\" is read as \"a b c\" "
+      "[name-blanks-changed]"}},
     {"NameContinued",
      rule::kNameBlanksChanged,
      "[abc \\\n   def]\nlong \\\n   name = 1\n",
