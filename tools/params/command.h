@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The subcommands of `params`, each behind a function that the command
+// line (cli.cpp) calls with what it read; each returns the exit status.
+#ifndef PARAMS_CLI_COMMAND_H
+#define PARAMS_CLI_COMMAND_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace params_cli {
+
+// The exit statuses, as git config has them: a query that finds nothing is
+// not an error of the command's.
+enum ExitStatus {
+    kExitFound = 0,      // found (get), listed (list), clean (lint)
+    kExitNotFound = 1,   // nothing found (get), problems found (lint)
+    kExitUsage = 2,      // a bad command line
+    kExitUnreadable = 3, // a file could not be read or parsed to its end
+};
+
+// What every subcommand that reads files shares.
+struct ReadSettings {
+    bool follow_includes = true;
+    unsigned long long max_size = 0; // bytes a file may have; 0: no limit
+};
+
+struct GetRequest {
+    std::string file;
+    std::string section;
+    std::string name;
+    bool all = false;
+    bool show_origin = false;
+    bool ignore_case = false;
+    std::optional<std::string> fallback; // --default
+    ReadSettings read;
+};
+int RunGet(const GetRequest &request);
+
+struct ListRequest {
+    std::vector<std::string> files;
+    bool sections = false;
+    bool show_origin = false;
+    bool json = false;
+    ReadSettings read;
+};
+int RunList(const ListRequest &request);
+
+struct LintRequest {
+    std::vector<std::string> files;
+    std::vector<std::string> enable;
+    std::vector<std::string> disable;
+    bool sarif = false;
+    std::string color = "auto"; // auto, always or never
+    ReadSettings read;
+};
+int RunLint(const LintRequest &request);
+
+// The whole of `params` behind main().
+int RunParams(int argc, char **argv);
+
+} // namespace params_cli
+
+#endif // PARAMS_CLI_COMMAND_H

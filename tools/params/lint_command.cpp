@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// params lint FILE...: every problem with its place and rule, a summary,
+// and status 1 when there is any.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "command.h"
+#include "format.h"
+#include "host/host.h"
+#include "lint.h"
+
+namespace params_cli {
+
+namespace {
+
+params_lint::ColourMode ColourModeOf(const std::string &name) {
+    if (name == "always")
+        return params_lint::ColourMode::kAlways;
+    if (name == "never")
+        return params_lint::ColourMode::kNever;
+    return params_lint::ColourMode::kAuto;
+}
+
+// The rule set the command line asks for; false (after saying why) when
+// it names a rule that does not exist.
+bool ChooseRules(const LintRequest &request, params_lint::RuleSet *rules) {
+    for (const std::string &name : request.enable)
+        if (!rules->Enable(name)) {
+            std::cerr << params_lint::RuleSet::UnknownRuleError(name) << '\n';
+            return false;
+        }
+    for (const std::string &name : request.disable)
+        if (!rules->Disable(name)) {
+            std::cerr << params_lint::RuleSet::UnknownRuleError(name) << '\n';
+            return false;
+        }
+    return true;
+}
+
+} // namespace
+
+int RunLint(const LintRequest &request) {
+    params_lint::RuleSet rules;
+    if (!ChooseRules(request, &rules))
+        return kExitUsage;
+    const size_t saved = params_max_file_size();
+    params_set_max_file_size(request.read.max_size > SIZE_MAX
+                                 ? SIZE_MAX
+                                 : static_cast<size_t>(request.read.max_size));
+    params_lint::LintReport report;
+    for (const std::string &file : request.files) {
+        params_lint::LintInput in = params_lint::LintInput::File(file);
+        in.follow_includes = request.read.follow_includes;
+        report.Append(params_lint::Lint(in, rules));
+    }
+    params_set_max_file_size(saved);
+
+    if (request.sarif) {
+        params_lint::WriteSarif(std::cout, report);
+    } else {
+        const bool colour = params_lint::UseColour(ColourModeOf(request.color),
+                                                   isatty(STDOUT_FILENO) != 0,
+                                                   std::getenv("NO_COLOR"));
+        params_lint::WriteText(std::cout, report, colour);
+    }
+    std::cout.flush();
+    return report.problems.empty() ? kExitFound : kExitNotFound;
+}
+
+} // namespace params_cli

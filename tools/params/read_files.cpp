@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "read_files.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "host/host.h"
+#include "messages.h"
+
+namespace params_cli {
+
+namespace {
+
+// The host's size limit for the length of one read.
+class SizeLimit {
+  public:
+    explicit SizeLimit(unsigned long long max)
+        : saved_(params_max_file_size()) {
+        params_set_max_file_size(max > SIZE_MAX ? SIZE_MAX
+                                                : static_cast<size_t>(max));
+    }
+    ~SizeLimit() { params_set_max_file_size(saved_); }
+    SizeLimit(const SizeLimit &) = delete;
+    SizeLimit &operator=(const SizeLimit &) = delete;
+
+  private:
+    size_t saved_;
+};
+
+void ShowError(const params_message &m) {
+    if (m.level > 0)
+        return;
+    const params_dump::Message shown{
+        m.level, m.text,   m.body, m.func, m.file != nullptr ? m.file : "",
+        m.line,  m.column, true};
+    std::fflush(stdout);
+    std::fputs(params_dump::GccMessage(shown).c_str(), stderr);
+}
+
+} // namespace
+
+Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
+    const SizeLimit limit(settings.max_size);
+    ReadOptions options;
+    options.follow_includes = settings.follow_includes;
+    options.on_message = ShowError;
+    return ReadListing(path, options);
+}
+
+bool ReadWhole(const Listing &listing) {
+    return listing.result == PARAMS_PARSED;
+}
+
+std::string EscapeField(const std::string &bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (b < 0x20 || b == 0x7f) {
+                out += "\\x";
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace params_cli
