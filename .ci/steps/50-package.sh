@@ -45,6 +45,9 @@ grep -qx 'CMAKE_BUILD_TYPE:STRING=' "$work/add_subdirectory/CMakeCache.txt"
 cmake --build "$work/add_subdirectory" -j"$(nproc)"
 run_both "$work/add_subdirectory"
 
-echo "--- the installed tool and its man page"
+echo "--- the installed command, params-dump as its link, and the man pages"
+"$prefix/bin/params" get "$sample" global name | grep -qx "consumer test"
+test -L "$prefix/bin/params-dump"
 "$prefix/bin/params-dump" "$sample" >/dev/null
+test -f "$prefix/share/man/man1/params.1"
 test -f "$prefix/share/man/man1/params-dump.1"

@@ -100,10 +100,12 @@ if needs_libparams "$work/pkg-config-static/consumer_c"; then
 fi
 run_both "$work/pkg-config-static"
 
-echo "--- params-dump and its man page"
+echo "--- params, params-dump and their man pages"
 test "$(command -v params-dump)" = /usr/bin/params-dump
 params-dump --version | grep -F "${version%%-*}"
 params-dump "$sample" >/dev/null
+params --version | grep -F "${version%%-*}"
+params get "$sample" global name | grep -qx "consumer test"
 page=/usr/share/man/man1/params-dump.1.gz
 if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
     # This machine's dpkg drops every man page; the package still holds it.
@@ -123,5 +125,6 @@ for p in "${packages[@]}"; do
     fi
 done
 test ! -e /usr/bin/params-dump
+test ! -e /usr/bin/params
 test ! -e "/usr/lib/$multiarch/cmake/params"
 echo "debian packages: ok ($(( $(date +%s) - start ))s)"

@@ -1,11 +1,15 @@
 # SPDX-License-Identifier: MIT
-# cmake -DREADME=README.md -DTOOL=params-dump -DROOT=dir -P readme_tool.cmake
-# Runs every line of the README's params-dump block, with the built tool,
-# from ROOT: each must exit 0, or 1 where its comment says "exits 1".
+# cmake -DREADME=README.md -DTOOL=params -DDUMP=params-dump -DROOT=dir
+#       -P readme_tool.cmake
+# Runs every line of the README's block under "## The params command", with
+# the built command (and params-dump), from ROOT: each must exit 0, or 1
+# where its comment says "exits 1".
 file(READ "${README}" readme)
-string(REGEX MATCH "## params-dump\n\n```sh\n([^`]*)```" block "${readme}")
+string(REGEX MATCH "## The params command\n\n```sh\n([^`]*)```" block
+    "${readme}")
 if(NOT block)
-    message(FATAL_ERROR "${README} has no ```sh block under ## params-dump")
+    message(FATAL_ERROR
+        "${README} has no ```sh block under ## The params command")
 endif()
 string(REPLACE ";" "\\;" block "${CMAKE_MATCH_1}")
 string(REPLACE "\n" ";" lines "${block}")
@@ -18,7 +22,11 @@ foreach(line IN LISTS lines)
     if(line MATCHES "# .*exits 1")
         set(expected 1)
     endif()
-    string(REGEX REPLACE "^params-dump" "\"${TOOL}\"" command "${line}")
+    if(line MATCHES "^params-dump")
+        string(REGEX REPLACE "^params-dump" "\"${DUMP}\"" command "${line}")
+    else()
+        string(REGEX REPLACE "^params" "\"${TOOL}\"" command "${line}")
+    endif()
     execute_process(COMMAND sh -c "${command}" WORKING_DIRECTORY "${ROOT}"
         OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE status)
     if(NOT status EQUAL expected)
@@ -27,6 +35,6 @@ foreach(line IN LISTS lines)
     math(EXPR ran "${ran} + 1")
 endforeach()
 if(ran EQUAL 0)
-    message(FATAL_ERROR "no command in the README's params-dump block")
+    message(FATAL_ERROR "no command in the README's params block")
 endif()
 message(STATUS "${ran} README commands ran as documented")

@@ -53,7 +53,7 @@ struct RuleInfo {
     std::string_view summary; // one line, for a rule list and for SARIF
 };
 
-// Every rule, in the order of the documentation (RULES.md).
+// Every rule, in the order of the documentation (docs/lint-rules.md).
 const std::vector<RuleInfo> &AllRules();
 
 // The rule named `name`, or null.
