@@ -69,9 +69,7 @@ TEST_F(CppParse, PlainHandlersGetNoLocationsUnlessAsked) {
         params::parse(
             params::text("[s]\nk = v\n"),
             [&](std::string_view name) { seen.push_back(std::string(name)); },
-            [&](const params::parameter &p) {
-                seen.push_back(At(p.where));
-            },
+            [&](const params::parameter &p) { seen.push_back(At(p.where)); },
             opts);
         EXPECT_EQ(seen, (std::vector<std::string>{"s", "<text>:2:1+5"}))
             << "locations asked: " << asked;
@@ -122,16 +120,17 @@ TEST_F(CppParse, Results) {
         {"[a]\n[]\n", params::result::malformed, 2},
     };
     for (const Case &c : cases) {
-        const auto r = params::parse(params::text(c.text), [](const char *) {},
-                                     [](const char *, const char *) {});
+        const auto r = params::parse(
+            params::text(c.text), [](const char *) {},
+            [](const char *, const char *) {});
         EXPECT_EQ(r.result, c.result) << Escape(c.text);
         EXPECT_EQ(r.line, c.line) << Escape(c.text);
         EXPECT_EQ(static_cast<bool>(r), c.result == params::result::parsed);
     }
 
-    const auto missing = params::parse(params::file("no/such.conf"),
-                                       [](const char *) {},
-                                       [](const char *, const char *) {});
+    const auto missing = params::parse(
+        params::file("no/such.conf"), [](const char *) {},
+        [](const char *, const char *) {});
     EXPECT_EQ(missing.result, params::result::cannot_open);
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_STREQ(params::result_name(missing.result), "cannot open");
@@ -150,9 +149,8 @@ TEST_F(CppParse, MessagesReachTheHandlerAtTheCallsOwnLevel) {
         opts.level = level;
         std::vector<std::string> seen;
         opts.on_message = [&](const params::message &m) {
-            seen.push_back(std::to_string(m.level) + " " +
-                           std::string(m.file) + ":" +
-                           std::to_string(m.line) + ":" +
+            seen.push_back(std::to_string(m.level) + " " + std::string(m.file) +
+                           ":" + std::to_string(m.line) + ":" +
                            std::to_string(m.column) + " " + Escape(m.body));
         };
         ParseItems(params::text("x = 1\n  oops\n= 2\n", "m.conf"), opts);
@@ -190,7 +188,9 @@ TEST_F(CppParse, NestedParsesKeepTheirOwnHandlers) {
     files.Add("inner.conf", "[inner]\ni = 1\n");
     const auto r = params::parse(
         params::text("[outer]\nread = inner.conf\no = 2\n"),
-        [&](std::string_view name) { events.push_back("outer S " + std::string(name)); },
+        [&](std::string_view name) {
+            events.push_back("outer S " + std::string(name));
+        },
         [&](std::string_view name, std::string_view value) {
             events.push_back("outer P " + std::string(name));
             if (name != "read")
@@ -244,9 +244,10 @@ TEST_F(CppParse, ExceptionsFromEveryHandlerAreRethrownAfterTheParse) {
     opts.on_message = [](const params::message &) {
         throw std::logic_error("m");
     };
-    EXPECT_THROW(params::parse(params::text(text), [](std::string_view) {},
-                               parameter, opts),
-                 std::logic_error);
+    EXPECT_THROW(
+        params::parse(
+            params::text(text), [](std::string_view) {}, parameter, opts),
+        std::logic_error);
     EXPECT_EQ(parameters, 0);
 }
 

@@ -59,11 +59,11 @@ extern "C" int dbgtext(const char *format, ...) {
     }
     va_end(ap);
     if (thread_sink != nullptr)
-        thread_sink(thread_sink_user, pending.level, pending.file,
-                    pending.func, pending.line, text);
+        thread_sink(thread_sink_user, pending.level, pending.file, pending.func,
+                    pending.line, text);
     else
-        sink(sink_user, pending.level, pending.file, pending.func,
-             pending.line, text);
+        sink(sink_user, pending.level, pending.file, pending.func, pending.line,
+             text);
     if (text != small)
         std::free(text);
     return 1;

@@ -59,7 +59,7 @@ struct Context {
     size_t include_line;
 
     size_t includes_followed;
-    size_t bytes_read; /* by every file of the call, the first included */
+    size_t bytes_read;     /* by every file of the call, the first included */
     bool includes_stopped; /* a limit was reached: none is followed now */
 };
 
@@ -73,8 +73,8 @@ int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName);
 
 /* Tells the caller's file handler (if any) how a file of the call ended;
  * `read`: whether its scan ran, so that it has a stop to tell. */
-void ReportFile(Context *ctx, const char *name, int depth,
-                params_result result, int error, bool read);
+void ReportFile(Context *ctx, const char *name, int depth, params_result result,
+                int error, bool read);
 
 /* The line, in the file the call names, that the scan stands on now. */
 size_t TopLine(Context *ctx);

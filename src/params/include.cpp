@@ -31,8 +31,7 @@ void IncludeFailed(Context *ctx, params_result why, int error) {
 
 bool IsOpenInChain(const Frame *frame, const struct stat &st) {
     for (; frame != nullptr; frame = frame->outer)
-        if (frame->known && frame->dev == st.st_dev &&
-            frame->ino == st.st_ino)
+        if (frame->known && frame->dev == st.st_dev && frame->ino == st.st_ino)
             return true;
     return false;
 }
@@ -108,9 +107,9 @@ int FollowInclude(Context *ctx, char *target) {
     const bool known = ::stat(target, &st) == 0;
     char why[128];
     if (!MayFollow(ctx, known ? &st : nullptr, why, sizeof why)) {
-        PARAMS_DEBUG_AS("Include", 0,
-                        ("%s Include \"%s\" not followed: %s\n", func, target,
-                         why));
+        PARAMS_DEBUG_AS(
+            "Include", 0,
+            ("%s Include \"%s\" not followed: %s\n", func, target, why));
         params_free(target);
         IncludeFailed(ctx, PARAMS_INCLUDE_REFUSED, 0);
         return 1;

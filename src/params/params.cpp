@@ -132,8 +132,7 @@ void SkipByteOrderMark(ConfFile *f) {
 }
 
 /* Sets up a record for `length` bytes at data, the cursor on the first. */
-void InitConfFile(ConfFile *f, unsigned char *data, size_t length,
-                  bool owned) {
+void InitConfFile(ConfFile *f, unsigned char *data, size_t length, bool owned) {
     *f = ConfFile{data, data, length, owned, nullptr, data, data, nullptr};
     SkipByteOrderMark(f);
 }
@@ -542,9 +541,9 @@ ConfFile *OpenConfFile(const char *FileName, int *error) {
 ConfFile *OpenBuffer(const char *text, size_t length) {
     ConfFile *f = static_cast<ConfFile *>(params_malloc(sizeof(ConfFile)));
     if (f != nullptr)
-        InitConfFile(f,
-                     reinterpret_cast<unsigned char *>(const_cast<char *>(text)),
-                     length, false);
+        InitConfFile(
+            f, reinterpret_cast<unsigned char *>(const_cast<char *>(text)),
+            length, false);
     return f;
 }
 
@@ -552,9 +551,9 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     static const char func[] = "params:pm_process() -";
     last_stop = params_stop{0, 0, 0, 0}; /* until this file is read */
 
-    PARAMS_DEBUG_AS("pm_process", 3,
-                    ("%s Processing configuration file \"%s\"\n", func,
-                     FileName));
+    PARAMS_DEBUG_AS(
+        "pm_process", 3,
+        ("%s Processing configuration file \"%s\"\n", func, FileName));
 
     int result;
     if (bufr != nullptr) {

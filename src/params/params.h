@@ -103,15 +103,15 @@ PARAMS_API int params_last_stop(params_stop *stop);
  * (or the caller's buffer) directly. docs/format.md has the whole table.
  */
 typedef struct params_location {
-    const char *file;    /* the display name of the item's file */
-    size_t line;         /* the line of the item's first byte */
-    size_t column;       /* that byte's column: the "[" of a header, the
-                            first byte of a parameter's name */
-    size_t offset;       /* the item's first byte */
-    size_t length;       /* its whole source text, continuation lines
-                            included, up to (not including) the line end
-                            (LF, or CR LF) or the NUL byte that ends it */
-    size_t lines;        /* the physical lines that text spans, from 1 */
+    const char *file; /* the display name of the item's file */
+    size_t line;      /* the line of the item's first byte */
+    size_t column;    /* that byte's column: the "[" of a header, the
+                         first byte of a parameter's name */
+    size_t offset;    /* the item's first byte */
+    size_t length;    /* its whole source text, continuation lines
+                         included, up to (not including) the line end
+                         (LF, or CR LF) or the NUL byte that ends it */
+    size_t lines;     /* the physical lines that text spans, from 1 */
     /* A parameter's value: where its first byte stands (an empty value's:
      * where its line ends). All 0 for a section. */
     size_t value_line;
@@ -139,12 +139,12 @@ typedef struct params_message {
  * followed lets the including file read on, and is told by the result only
  * when nothing stopped the parse. */
 typedef enum params_result {
-    PARAMS_PARSED = 0,          /* read to the end */
-    PARAMS_CANNOT_OPEN = 1,     /* the file could not be opened (error) */
-    PARAMS_MALFORMED = 2,       /* a malformed line stopped the parse */
-    PARAMS_OUT_OF_MEMORY = 3,   /* memory ran out */
-    PARAMS_STOPPED = 4,         /* a handler returned 0 */
-    PARAMS_INCLUDE_REFUSED = 5  /* an include was not followed */
+    PARAMS_PARSED = 0,         /* read to the end */
+    PARAMS_CANNOT_OPEN = 1,    /* the file could not be opened (error) */
+    PARAMS_MALFORMED = 2,      /* a malformed line stopped the parse */
+    PARAMS_OUT_OF_MEMORY = 3,  /* memory ran out */
+    PARAMS_STOPPED = 4,        /* a handler returned 0 */
+    PARAMS_INCLUDE_REFUSED = 5 /* an include was not followed */
 } params_result;
 
 /* More about the result, when the caller asks for it. */
@@ -176,8 +176,7 @@ typedef int (*params_parameter_handler)(void *user, char *name, char *value,
                                         const params_location *where);
 typedef void (*params_message_handler)(void *user,
                                        const params_message *message);
-typedef void (*params_file_handler)(void *user,
-                                    const params_file_event *event);
+typedef void (*params_file_handler)(void *user, const params_file_event *event);
 
 /*
  * One parse. Zero-initialise it ({0} in C, {} in C++): every field left

@@ -322,8 +322,8 @@ struct message {
 
 struct outcome {
     params::result result = params::result::parsed;
-    int error = 0;         // cannot_open: errno
-    std::size_t line = 0;  // in the file the call names, or 0
+    int error = 0;        // cannot_open: errno
+    std::size_t line = 0; // in the file the call names, or 0
     explicit operator bool() const noexcept {
         return result == params::result::parsed;
     }
@@ -346,9 +346,9 @@ inline source text(std::string_view bytes, std::string name = {}) {
 }
 
 struct options {
-    bool locations = false;        // also for handlers of the plain forms
-    bool own_level = false;        // raise messages up to `level`, not the
-    int level = 0;                 // process-wide DEBUGLEVEL_CLASS[0]
+    bool locations = false; // also for handlers of the plain forms
+    bool own_level = false; // raise messages up to `level`, not the
+    int level = 0;          // process-wide DEBUGLEVEL_CLASS[0]
     bool follow_includes = false;
     std::string include_name = "include";
     int max_include_depth = 32;
@@ -374,11 +374,10 @@ template <class S, class P> struct parse_frame {
 inline location to_location(const params_location *where) noexcept {
     if (where == nullptr)
         return location{};
-    return location{where->file,         where->line,
-                    where->column,       where->offset,
-                    where->length,       where->lines,
-                    where->value_line,   where->value_column,
-                    where->value_offset};
+    return location{
+        where->file,       where->line,         where->column,
+        where->offset,     where->length,       where->lines,
+        where->value_line, where->value_column, where->value_offset};
 }
 
 template <class S, class P>
@@ -454,10 +453,10 @@ outcome run_parse(const source &in, S &on_section, P &on_parameter,
         o.path = in.path.c_str();
     }
     o.name = in.name.empty() ? nullptr : in.name.c_str();
-    o.locations = opts.locations || takes_section_item_v<S> ||
-                          takes_parameter_item_v<P>
-                      ? 1
-                      : 0;
+    o.locations =
+        opts.locations || takes_section_item_v<S> || takes_parameter_item_v<P>
+            ? 1
+            : 0;
     o.own_level = opts.own_level ? 1 : 0;
     o.level = opts.level;
     o.follow_includes = opts.follow_includes ? 1 : 0;
@@ -484,8 +483,8 @@ outcome parse(const source &in, OnSection &&on_section,
     using P = std::remove_reference_t<OnParameter>;
     constexpr bool section_ok =
         detail::takes_section_item_v<S> || detail::is_section_handler_v<S>;
-    constexpr bool parameter_ok = detail::takes_parameter_item_v<P> ||
-                                  detail::is_parameter_handler_v<P>;
+    constexpr bool parameter_ok =
+        detail::takes_parameter_item_v<P> || detail::is_parameter_handler_v<P>;
     static_assert(section_ok,
                   "params::parse: on_section must be callable as "
                   "f(const params::section &), f(std::string_view) or "
@@ -500,8 +499,7 @@ outcome parse(const source &in, OnSection &&on_section,
     } else {
         auto &&section_handler = detail::as_object(on_section);
         auto &&parameter_handler = detail::as_object(on_parameter);
-        return detail::run_parse(in, section_handler, parameter_handler,
-                                 opts);
+        return detail::run_parse(in, section_handler, parameter_handler, opts);
     }
 }
 

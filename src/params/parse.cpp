@@ -95,9 +95,15 @@ void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
     if (end < FileEnd(f) && *end == '\n' && end > f->item && end[-1] == '\r')
         --end; /* a CR LF line end is no part of the text */
     const LineColumn first = Locate(frame, f->item);
-    *where = params_location{frame->name, first.line, first.column,
+    *where = params_location{frame->name,
+                             first.line,
+                             first.column,
                              static_cast<size_t>(f->item - f->data),
-                             static_cast<size_t>(end - f->item), 1, 0, 0, 0};
+                             static_cast<size_t>(end - f->item),
+                             1,
+                             0,
+                             0,
+                             0};
     where->lines = Locate(frame, end).line - first.line + 1;
 }
 
@@ -120,8 +126,8 @@ void RouteMessage(void *, int level, const char *file, const char *func,
         params_log_to_process_sink(level, file, func, line, text);
         return;
     }
-    params_message m{level, text,          MessageBody(text), func,
-                     ctx->top_name, 0, 0, file, line};
+    params_message m{level, text, MessageBody(text), func, ctx->top_name, 0, 0,
+                     file,  line};
     if (Frame *frame = ctx->frame) {
         const LineColumn at = frame->file != nullptr
                                   ? Locate(frame, frame->file->item)
@@ -136,8 +142,9 @@ void RouteMessage(void *, int level, const char *file, const char *func,
 /* Installs RouteMessage for the length of a call. */
 class MessageRoute {
   public:
-    MessageRoute() : outer_(params_set_thread_log_sink(RouteMessage, nullptr,
-                                                       &outer_user_)) {}
+    MessageRoute()
+        : outer_(params_set_thread_log_sink(RouteMessage, nullptr,
+                                            &outer_user_)) {}
     ~MessageRoute() {
         void *ignored;
         params_set_thread_log_sink(outer_, outer_user_, &ignored);
@@ -248,8 +255,8 @@ int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName) {
     return result;
 }
 
-void ReportFile(Context *ctx, const char *name, int depth,
-                params_result result, int error, bool read) {
+void ReportFile(Context *ctx, const char *name, int depth, params_result result,
+                int error, bool read) {
     const params_options &o = *ctx->options;
     if (o.on_file == nullptr)
         return;
@@ -338,9 +345,9 @@ extern "C" params_result params_parse(const params_options *options,
     scan::ConfFile *f =
         options->text != nullptr
             ? scan::OpenBuffer(options->text, options->length)
-            : scan::OpenConfFile(
-                  scan::IsStdin(options) ? "/dev/stdin" : options->path,
-                  &error);
+            : scan::OpenConfFile(scan::IsStdin(options) ? "/dev/stdin"
+                                                        : options->path,
+                                 &error);
     if (f == nullptr) {
         const params_result why =
             error != 0 ? PARAMS_CANNOT_OPEN : PARAMS_OUT_OF_MEMORY;

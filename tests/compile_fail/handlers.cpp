@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Handlers that params::process and params::parse must refuse with its own static_assert
-// message, one per value of BAD_HANDLER (CMakeLists.txt here gives the
-// message each one must produce). Every call site takes the bad handler only
-// for its own number and a good one otherwise, so that with BAD_HANDLER 0
-// the file compiles cleanly: a refusal then comes from that handler alone.
+// Handlers that params::process and params::parse must refuse with its own
+// static_assert message, one per value of BAD_HANDLER (CMakeLists.txt here
+// gives the message each one must produce). Every call site takes the bad
+// handler only for its own number and a good one otherwise, so that with
+// BAD_HANDLER 0 the file compiles cleanly: a refusal then comes from that
+// handler alone.
 #include <string>
 #include <string_view>
 
@@ -61,8 +62,8 @@ bool Run() {
                                           GoodParameter));
     // 7: params::parse, an item handler for the wrong kind of item
     const auto takes_section = [](const params::section &) {};
-    ok &= static_cast<bool>(params::parse(
-        params::file("a.conf"), GoodSection,
-        Pick<7>(takes_section, GoodParameter)));
+    ok &=
+        static_cast<bool>(params::parse(params::file("a.conf"), GoodSection,
+                                        Pick<7>(takes_section, GoodParameter)));
     return ok;
 }
