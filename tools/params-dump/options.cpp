@@ -97,6 +97,8 @@ constexpr ArgumentOption kArgumentOptions[] = {
     {"--max-includes", ArgumentOption::kCount, &Options::max_includes, nullptr},
     {"--max-file-size", ArgumentOption::kSize, nullptr,
      &Options::max_file_size},
+    // The name that the params command's other subcommands use.
+    {"--max-size", ArgumentOption::kSize, nullptr, &Options::max_file_size},
     {"--max-total-size", ArgumentOption::kSize, nullptr,
      &Options::max_total_size},
 };
@@ -311,7 +313,7 @@ void PrintHelp(std::FILE *out) {
         "      --max-includes=N\n"
         "                       follow at most N includes for each FILE\n"
         "                       (default 10000)\n"
-        "      --max-file-size=SIZE\n"
+        "      --max-file-size=SIZE, --max-size=SIZE\n"
         "                       read at most SIZE bytes of any one file\n"
         "                       (default 256M)\n"
         "      --max-total-size=SIZE\n"
