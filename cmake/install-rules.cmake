@@ -32,8 +32,10 @@ install(DIRECTORY
     DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${params_include_subdir}"
     COMPONENT params_Development
     FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp"
-    # The parser's own: its fast paths and what it tells the host layer.
-    PATTERN "fast_paths.h" EXCLUDE PATTERN "internal.h" EXCLUDE)
+    # The parser's own: its fast paths, what its units share, and what it
+    # tells the host layer.
+    PATTERN "fast_paths.h" EXCLUDE PATTERN "scan.h" EXCLUDE
+    PATTERN "context.h" EXCLUDE PATTERN "internal.h" EXCLUDE)
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}"
