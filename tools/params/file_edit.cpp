@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "file_edit.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace params_cli {
+
+namespace {
+
+std::string Why(const std::string &what, const std::string &path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool ReadAll(int fd, std::string *bytes) {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes->append(chunk, static_cast<size_t>(got));
+    }
+}
+
+bool WriteAll(int fd, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+std::string Directory(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file's bytes, mode and owner, flushed; false with errno.
+bool FillTemporary(int fd, const std::string &bytes,
+                   const struct stat &original) {
+    if (!WriteAll(fd, bytes))
+        return false;
+    if (fchmod(fd, original.st_mode & 07777) != 0)
+        return false;
+    if (geteuid() == 0 && fchown(fd, original.st_uid, original.st_gid) != 0)
+        return false;
+    return fsync(fd) == 0;
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t nl = text.find('\n', start);
+        const size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// "-l,n" or "+l,n" of a hunk: its first line from 1 (the line before it
+// when empty) and its length.
+std::string Range(char sign, size_t first, size_t count) {
+    return std::string(1, sign) +
+           std::to_string(count == 0 ? first : first + 1) + "," +
+           std::to_string(count);
+}
+
+void AddLines(std::string *out, char sign,
+              const std::vector<std::string> &lines, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        *out += sign;
+        *out += lines[i];
+        if (lines[i].empty() || lines[i].back() != '\n')
+            *out += "\n\\ No newline at end of file\n";
+    }
+}
+
+} // namespace
+
+LockedFile::~LockedFile() {
+    if (fd_ >= 0)
+        close(fd_); // releases the lock
+}
+
+bool LockedFile::Open(const std::string &path, std::string *error) {
+    for (;;) {
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            *error = Why("cannot open", path);
+            return false;
+        }
+        int locked;
+        do
+            locked = flock(fd_, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        struct stat now;
+        if (locked != 0 || fstat(fd_, &status_) != 0) {
+            *error = Why("cannot lock", path);
+            return false;
+        }
+        if (!S_ISREG(status_.st_mode)) {
+            errno = EINVAL;
+            *error = "cannot edit " + path + ": not a regular file";
+            return false;
+        }
+        if (stat(path.c_str(), &now) == 0 && now.st_dev == status_.st_dev &&
+            now.st_ino == status_.st_ino)
+            break;
+        close(fd_); // replaced while we waited: lock the new one
+        fd_ = -1;
+    }
+    if (!ReadAll(fd_, &bytes_)) {
+        *error = Why("cannot read", path);
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFile(const std::string &path, const std::string &bytes,
+                 const struct stat &original, std::string *error) {
+    const std::string dir = Directory(path);
+    const size_t slash = path.rfind('/');
+    const std::string base =
+        slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".params-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        *error = Why("cannot create a file in", dir);
+        return false;
+    }
+    bool ok = FillTemporary(fd, bytes, original);
+    int err = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        errno = err;
+        *error = Why("cannot write", path);
+        return false;
+    }
+    // The rename itself reaches the disk with the directory.
+    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        fsync(dir_fd);
+        close(dir_fd);
+    }
+    return true;
+}
+
+std::string UnifiedDiff(const std::string &name, const std::string &before,
+                        const std::string &after) {
+    if (before == after)
+        return std::string();
+    const std::vector<std::string> a = Lines(before), b = Lines(after);
+    // An edit changes one stretch of lines: the same lines before and after
+    // it make the context.
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    constexpr size_t kContext = 3;
+    const size_t from = head > kContext ? head - kContext : 0;
+    const size_t a_to = std::min(a.size(), a.size() - tail + kContext);
+    const size_t b_to = std::min(b.size(), b.size() - tail + kContext);
+    std::string out = "--- " + name + "\n+++ " + name + "\n@@ " +
+                      Range('-', from, a_to - from) + " " +
+                      Range('+', from, b_to - from) + " @@\n";
+    AddLines(&out, ' ', a, from, head);
+    AddLines(&out, '-', a, head, a.size() - tail);
+    AddLines(&out, '+', b, head, b.size() - tail);
+    AddLines(&out, ' ', a, a.size() - tail, a_to);
+    return out;
+}
+
+} // namespace params_cli

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// What `params set`, `unset` and `remove-section` do around the edit
+// itself: hold the file for the whole of its edit, replace it so that a
+// crash or a full disk leaves the old file whole, and show an edit as a
+// unified diff.
+#ifndef PARAMS_CLI_FILE_EDIT_H
+#define PARAMS_CLI_FILE_EDIT_H
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace params_cli {
+
+// A file open and locked against other editors (flock, exclusive) until
+// destroyed, with its bytes and what stat said of it.
+class LockedFile {
+  public:
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile &) = delete;
+    LockedFile &operator=(const LockedFile &) = delete;
+
+    // Opens, locks and reads `path`. The lock is taken on the file that
+    // `path` names once it is held: an editor that replaced the file
+    // meanwhile makes it try again, so that two edits never both start
+    // from the same old bytes. False, with *error set, when it cannot.
+    bool Open(const std::string &path, std::string *error);
+
+    const std::string &bytes() const { return bytes_; }
+    const struct stat &status() const { return status_; }
+
+  private:
+    int fd_ = -1;
+    std::string bytes_;
+    struct stat status_ {};
+};
+
+// Writes `bytes` to a new file in `path`'s directory, flushes it to disk,
+// gives it `original`'s mode (and owner, when run as root), and renames it
+// over `path`. On failure the old file is untouched, the new one removed,
+// and *error says why.
+bool ReplaceFile(const std::string &path, const std::string &bytes,
+                 const struct stat &original, std::string *error);
+
+// The change from `before` to `after` as a unified diff of `name` (three
+// lines of context; empty when they are equal).
+std::string UnifiedDiff(const std::string &name, const std::string &before,
+                        const std::string &after);
+
+} // namespace params_cli
+
+#endif // PARAMS_CLI_FILE_EDIT_H

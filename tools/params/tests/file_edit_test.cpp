@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// Around an edit: the lock that keeps two editors from starting from the
+// same bytes, the replacement that leaves the old file whole when it
+// fails, and the unified diff of --dry-run.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "file_edit.h"
+#include "temp_dir.h"
+
+namespace {
+
+using params_cli::LockedFile;
+using params_cli::ReplaceFile;
+using params_cli::UnifiedDiff;
+using params_lint_test::TempDir;
+
+std::string Read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+size_t FilesIn(const std::string &dir) {
+    size_t n = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+TEST(UnifiedDiff, OneChangedStretchWithItsContext) {
+    const struct {
+        const char *what, *before, *after, *diff;
+    } rows[] = {
+        {"no change", "a\nb\n", "a\nb\n", ""},
+        {"a line in the middle", "1\n2\n3\n4\nx = 1\n5\n6\n7\n8\n",
+         "1\n2\n3\n4\nx = 2\n5\n6\n7\n8\n",
+         "--- f\n+++ f\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-x = 1\n+x = 2\n 5\n 6\n "
+         "7\n"},
+        {"the first line", "x = 1\ny = 2\n", "x = 3\ny = 2\n",
+         "--- f\n+++ f\n@@ -1,2 +1,2 @@\n-x = 1\n+x = 3\n y = 2\n"},
+        {"a line added at the end", "[a]\n", "[a]\nx = 1\n",
+         "--- f\n+++ f\n@@ -1,1 +1,2 @@\n [a]\n+x = 1\n"},
+        {"a line removed", "[a]\nx = 1\ny = 2\n", "[a]\ny = 2\n",
+         "--- f\n+++ f\n@@ -1,3 +1,2 @@\n [a]\n-x = 1\n y = 2\n"},
+        {"into an empty file", "", "x = 1\n",
+         "--- f\n+++ f\n@@ -0,0 +1,1 @@\n+x = 1\n"},
+        {"a last line without newline", "a\nx = 1", "a\nx = 2",
+         "--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-x = 1\n\\ No newline at end of "
+         "file\n+x = 2\n\\ No newline at end of file\n"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(UnifiedDiff("f", row.before, row.after), row.diff)
+            << row.what;
+}
+
+TEST(ReplaceFile, NewBytesWithTheOldModeAndNothingLeftOver) {
+    TempDir dir;
+    const std::string path = dir.Write("a.conf", "x = 1\n");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::string error;
+    ASSERT_TRUE(ReplaceFile(path, "x = 2\n", before, &error)) << error;
+    EXPECT_EQ(Read(path), "x = 2\n");
+    struct stat after;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file, renamed over
+    EXPECT_EQ(FilesIn(dir.Path("")), 1u);
+}
+
+// A disk that fills up while the new file is written leaves the old one
+// whole, and no half-written file beside it. A small tmpfs stands for the
+// disk; mounting one takes root.
+TEST(ReplaceFile, AFullDiskLeavesTheOldFileWhole) {
+    TempDir dir;
+    const std::string mnt = dir.Path("small");
+    std::filesystem::create_directory(mnt);
+    if (mount("params-test", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    const std::string path = mnt + "/a.conf";
+    std::ofstream(path) << "x = 1\n";
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    std::string error;
+    const bool replaced = ReplaceFile(
+        path, "x = " + std::string(1 << 20, 'v') + "\n", st, &error);
+    const std::string left = Read(path);
+    const size_t files = FilesIn(mnt);
+    umount(mnt.c_str());
+    EXPECT_FALSE(replaced);
+    EXPECT_NE(error.find("No space left on device"), std::string::npos)
+        << error;
+    EXPECT_EQ(left, "x = 1\n");
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(ReplaceFile, ADirectoryThatCannotTakeTheNewFileFails) {
+    struct stat st {};
+    st.st_mode = 0644;
+    std::string error;
+    EXPECT_FALSE(ReplaceFile("/no/such/dir/a.conf", "x\n", st, &error));
+    EXPECT_NE(error.find("/no/such/dir"), std::string::npos) << error;
+}
+
+TEST(LockedFile, ASecondEditorWaitsAndThenReadsTheReplacement) {
+    TempDir dir;
+    const std::string path = dir.Write("a.conf", "old\n");
+    std::string error;
+    auto first = std::make_unique<LockedFile>();
+    ASSERT_TRUE(first->Open(path, &error)) << error;
+    EXPECT_EQ(first->bytes(), "old\n");
+
+    std::atomic<bool> second_in{false};
+    std::string second_bytes;
+    std::thread second([&] {
+        LockedFile file;
+        std::string why;
+        if (file.Open(path, &why))
+            second_bytes = file.bytes();
+        second_in = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(second_in) << "the lock did not hold the second editor";
+    // The first editor replaces the file and lets go: the second must
+    // start from the new bytes, not from the file it waited on.
+    ASSERT_TRUE(ReplaceFile(path, "new\n", first->status(), &error)) << error;
+    first.reset();
+    second.join();
+    EXPECT_EQ(second_bytes, "new\n");
+}
+
+TEST(LockedFile, RefusesWhatItCannotEdit) {
+    TempDir dir;
+    std::string error;
+    LockedFile missing;
+    EXPECT_FALSE(missing.Open(dir.Path("none.conf"), &error));
+    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    LockedFile device;
+    EXPECT_FALSE(device.Open("/dev/null", &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+} // namespace
