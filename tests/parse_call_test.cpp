@@ -433,9 +433,8 @@ TEST(ParseResults, EachAllocationFailingInTurn) {
 
 // A file that memory ran out for before it was read (its record, or the
 // line buffer) has no stop of its own to tell: its event must not carry
-// the stop of an earlier parse of another file.
-// FAILS until the library is fixed: the event takes params_last_stop(),
-// which still describes the last file that some earlier parse read.
+// the stop of an earlier parse of another file (it once took whatever
+// params_last_stop() still held).
 TEST(ParseResults, AFileNeverReadHasNoStaleStop) {
     TempDir dir;
     const std::string main = dir.Write("main.conf", "include = inc.conf\n");
