@@ -106,6 +106,7 @@ loc continued 3 0 0 \
     '[s]  # note\r\nx = a \\\r\n  b\r\nk\\\n= v\n[a \\\n b]\nv = \\\n\\\nc\n'
 loc bom 3 0 0 '\357\273\277[s]\nx = 1\n\357\273\277k = v\n'
 loc nul 3 0 0 'x = a\000y = b\n[s] t\000k = v\nnm\000x = 1\n\000after = 1\n'
+# shellcheck disable=SC1003 # the text ends in a backslash, for printf
 loc no-final-newline 3 0 0 'x = 1\n[s]\n\tk\t=\tv\nx = a \\'
 loc cr-before-value 3 0 0 'x = \r1\ny = \r\r\nz = \\\n\r w\n'
 loc messages 3 0 0 '[s]\n  bad line\nname\n\t= v\n'
