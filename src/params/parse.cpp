@@ -20,8 +20,6 @@
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {
 
-thread_local Context *active = nullptr;
-
 int ActiveLevel() {
     const params_options &o = *active->options;
     return o.own_level != 0 ? o.level : DEBUGLEVEL_CLASS[0];

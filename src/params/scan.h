@@ -74,7 +74,7 @@ void ContextFileDone(Context *ctx, Frame *frame, int result);
 
 /* The params_parse() call whose scan runs on this thread, innermost first;
  * null while a pm_process() scan runs (even one that a handler started). */
-extern thread_local Context *active;
+inline thread_local Context *active = nullptr;
 
 /* The level this thread's messages are raised up to, and a note of what
  * stopped the active call's scan. Both are called only with `active` set. */
