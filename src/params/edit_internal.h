@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+/*
+ * What the editor (edit.cpp) builds on: growable blocks of bytes and of
+ * plain records, its one-line messages, and the listing of a file's items
+ * as params_parse() delivers them. Every block comes from the host's
+ * allocator, and nothing here throws: a growth that fails returns false
+ * and leaves what was there. Private to the library: not installed.
+ */
+#ifndef PARAMS_EDIT_INTERNAL_H
+#define PARAMS_EDIT_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "host/alloc.h"
+#include "params/edit.h"
+#include "params/params.h"
+
+namespace params {
+namespace editing {
+
+using std::string_view;
+
+constexpr size_t kNone = SIZE_MAX;
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+/* ---- Growable blocks ------------------------------------------------- */
+
+/* A block of `count` elements of `size` bytes that grows by doubling. */
+class Block {
+  public:
+    Block() = default;
+    ~Block() { params_free(data_); }
+    Block(const Block &) = delete;
+    Block &operator=(const Block &) = delete;
+
+    /* Room for `more` further elements of `size` bytes after `used`. */
+    bool Reserve(size_t used, size_t more, size_t size) {
+        if (more > SIZE_MAX / size - used)
+            return false;
+        const size_t wanted = used + more;
+        if (wanted <= room_)
+            return true;
+        size_t room = room_ < 16 ? 16 : room_;
+        while (room < wanted)
+            room = room > SIZE_MAX / 2 / size ? wanted : room * 2;
+        void *grown = params_malloc(room * size);
+        if (grown == nullptr)
+            return false;
+        if (data_ != nullptr)
+            std::memcpy(grown, data_, used * size);
+        params_free(data_);
+        data_ = grown;
+        room_ = room;
+        return true;
+    }
+    void *data() const { return data_; }
+    /* Hands the block over to the caller, who frees it. */
+    void *Release() {
+        void *data = data_;
+        data_ = nullptr;
+        room_ = 0;
+        return data;
+    }
+
+  private:
+    void *data_ = nullptr;
+    size_t room_ = 0;
+};
+
+class Bytes {
+  public:
+    bool Append(string_view s) {
+        /* No block holds half the address space. */
+        if (s.size() > PTRDIFF_MAX / 2 ||
+            !block_.Reserve(size_, s.size() + 1, 1))
+            return false;
+        if (!s.empty())
+            std::memcpy(bytes() + size_, s.data(), s.size());
+        size_ += s.size();
+        bytes()[size_] = '\0';
+        return true;
+    }
+    bool Append(char c) { return Append(string_view(&c, 1)); }
+    string_view view() const {
+        return size_ == 0 ? string_view() : string_view(bytes(), size_);
+    }
+    size_t size() const { return size_; }
+    /* The bytes and a NUL after them, in a block of the caller's (null
+     * when even one byte cannot be had). */
+    char *Release() {
+        if (!Append(string_view()))
+            return nullptr;
+        size_ = 0;
+        return static_cast<char *>(block_.Release());
+    }
+
+  private:
+    char *bytes() const { return static_cast<char *>(block_.data()); }
+    Block block_;
+    size_t size_ = 0;
+};
+
+template <class T> class List {
+    static_assert(std::is_trivially_copyable_v<T>, "records only");
+
+  public:
+    bool Push(const T &item) {
+        if (!block_.Reserve(size_, 1, sizeof(T)))
+            return false;
+        std::memcpy(static_cast<void *>(items() + size_), &item, sizeof(T));
+        ++size_;
+        return true;
+    }
+    T &operator[](size_t i) { return items()[i]; }
+    const T &operator[](size_t i) const { return items()[i]; }
+    size_t size() const { return size_; }
+
+  private:
+    T *items() const { return static_cast<T *>(block_.data()); }
+    Block block_;
+    size_t size_ = 0;
+};
+
+/* ---- Messages: one line each, names quoted and cut short ------------- */
+
+class Message {
+  public:
+    Message &operator<<(string_view s) {
+        ok_ = ok_ && text_.Append(s);
+        return *this;
+    }
+    Message &operator<<(size_t n) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%zu", n);
+        return *this << string_view(digits);
+    }
+    /* A name or value in double quotes, its control bytes as \xHH and no
+     * more than 80 bytes of it. */
+    Message &Quote(string_view s) {
+        *this << "\"";
+        const size_t shown = s.size() > 80 ? 77 : s.size();
+        for (size_t i = 0; i < shown; ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            char escaped[8];
+            if (c < 0x20 || c == 0x7F) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+                *this << string_view(escaped);
+            } else {
+                *this << string_view(&s[i], 1);
+            }
+        }
+        return *this << (shown < s.size() ? "...\"" : "\"");
+    }
+    Message &Section(string_view name) {
+        if (name.empty())
+            return *this << "the empty section";
+        return *this << "[" << name << "]";
+    }
+    /* The message, or null when memory ran out for it. */
+    char *Release() { return ok_ ? text_.Release() : nullptr; }
+
+  private:
+    Bytes text_;
+    bool ok_ = true;
+};
+
+/* ---- The items of a file, as params_parse() delivers them ------------ */
+
+struct Piece {
+    size_t at, size; /* in the listing's pool */
+};
+
+struct Item {
+    bool section;
+    bool main;  /* in the file being edited, not an included one */
+    Piece name; /* and, for a parameter, its value */
+    Piece value;
+    Piece file;        /* an included item's file */
+    size_t in_section; /* the header it comes under, or kNone */
+    size_t line, offset, length, value_offset;
+};
+
+struct Listing {
+    Bytes pool;
+    List<Item> items;
+    const char *name; /* of the file being edited */
+    bool out_of_memory = false;
+    size_t current = kNone; /* the header read last */
+    params_status status{};
+    bool nul_stop = false;
+    size_t nul_line = 0;
+    Bytes error; /* the first message that stopped a file */
+    Piece error_file{0, 0};
+    size_t error_line = 0;
+
+    string_view View(Piece p) const { return pool.view().substr(p.at, p.size); }
+    size_t size() const { return items.size(); }
+    const Item &operator[](size_t i) const { return items[i]; }
+};
+
+inline bool Keep(Listing *l, string_view s, Piece *out) {
+    *out = Piece{l->pool.size(), s.size()};
+    return l->pool.Append(s);
+}
+
+inline int Add(Listing *l, bool section, const char *name, const char *value,
+               const params_location *at) {
+    Item item{};
+    item.section = section;
+    item.main = std::strcmp(at->file, l->name) == 0;
+    item.in_section = section ? l->items.size() : l->current;
+    item.line = at->line;
+    item.offset = at->offset;
+    item.length = at->length;
+    item.value_offset = at->value_offset;
+    const bool kept =
+        Keep(l, name, &item.name) && Keep(l, value, &item.value) &&
+        (item.main || Keep(l, at->file, &item.file)) && l->items.Push(item);
+    if (!kept) {
+        l->out_of_memory = true;
+        return 0;
+    }
+    if (section)
+        l->current = item.in_section;
+    return 1;
+}
+
+inline int OnSection(void *user, char *name, const params_location *at) {
+    return Add(static_cast<Listing *>(user), true, name, "", at);
+}
+
+inline int OnParameter(void *user, char *name, char *value,
+                       const params_location *at) {
+    return Add(static_cast<Listing *>(user), false, name, value, at);
+}
+
+inline void OnFile(void *user, const params_file_event *event) {
+    auto *l = static_cast<Listing *>(user);
+    if (event->depth == 0 && event->stop.at_nul != 0) {
+        l->nul_stop = true;
+        l->nul_line = event->stop.line;
+    }
+}
+
+/* Keeps the first level-0 message, on one line. */
+inline void OnMessage(void *user, const params_message *m) {
+    auto *l = static_cast<Listing *>(user);
+    if (m->level > 0 || l->error.size() != 0)
+        return;
+    bool blank = false;
+    for (const char *p = m->body; *p != '\0'; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
+        if (!space && blank && l->error.size() != 0)
+            l->error.Append(' ');
+        if (!space)
+            l->error.Append(*p);
+        blank = space;
+    }
+    if (!Keep(l, m->file, &l->error_file))
+        l->out_of_memory = true;
+    l->error_line = m->line;
+}
+
+struct Source {
+    string_view text;
+    const char *name;
+    const params_edit_input *input;
+};
+
+inline void Read(const Source &src, string_view text, Listing *l) {
+    l->name = src.name;
+    params_options o{};
+    o.user = l;
+    o.on_section = OnSection;
+    o.on_parameter = OnParameter;
+    o.on_message = OnMessage;
+    o.on_file = OnFile;
+    o.text = text.data() != nullptr ? text.data() : "";
+    o.length = text.size();
+    o.name = src.name;
+    o.locations = 1;
+    o.own_level = 1;
+    o.level = 0;
+    o.follow_includes = src.input->ignore_includes == 0 ? 1 : 0;
+    o.include_name = src.input->include_name;
+    params_parse(&o, &l->status);
+    if (l->status.result == PARAMS_OUT_OF_MEMORY)
+        l->out_of_memory = true;
+}
+
+/* ---- Where things stand in the file's bytes ------------------------- */
+
+inline size_t TextStart(string_view t) {
+    return t.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+/* The file's line ending: the one its first line ends with. */
+inline string_view LineEnding(string_view t) {
+    const size_t lf = t.find('\n');
+    return lf != string_view::npos && lf > 0 && t[lf - 1] == '\r' ? "\r\n"
+                                                                  : "\n";
+}
+
+/* The start of the line that `at` is on. A NUL byte ends a line as far as
+ * the parser goes: what follows it is read as a new one. */
+inline size_t LineStart(string_view t, size_t at) {
+    const size_t first = TextStart(t);
+    while (at > first && t[at - 1] != '\n' && t[at - 1] != '\0')
+        --at;
+    return at;
+}
+
+/* Just after the line end (CR LF, LF or NUL) of an item's text. */
+inline size_t LineEnd(string_view t, const Item &item) {
+    const size_t end = item.offset + item.length;
+    if (end + 1 < t.size() && t[end] == '\r' && t[end + 1] == '\n')
+        return end + 2;
+    if (end < t.size() && (t[end] == '\n' || t[end] == '\0'))
+        return end + 1;
+    return end;
+}
+
+/* The blanks before an item on its line (none when anything else is). */
+inline string_view Indentation(string_view t, const Item &item) {
+    const size_t start = LineStart(t, item.offset);
+    const string_view lead = t.substr(start, item.offset - start);
+    for (char c : lead)
+        if (!IsBlank(c))
+            return string_view();
+    return lead;
+}
+
+/* A parameter's "=": the first, since a name cannot hold one. */
+inline size_t EqualsSign(string_view t, const Item &item) {
+    const size_t eq = t.substr(item.offset, item.length).find('=');
+    return eq == string_view::npos ? kNone : item.offset + eq;
+}
+
+/* "=" with a blank on either side when the model parameter has one before
+ * it, else as it has them: "x=1" and "x= 1" stay themselves. */
+inline string_view Separator(string_view t, const Item *model) {
+    const size_t eq = model != nullptr ? EqualsSign(t, *model) : kNone;
+    if (eq == kNone)
+        return " = ";
+    if (eq > model->offset && IsBlank(t[eq - 1]))
+        return " = ";
+    return eq + 1 < t.size() && IsBlank(t[eq + 1]) ? "= " : "=";
+}
+
+/* The file's last line ends with a backslash (blanks aside), which would
+ * continue it into a line added after it. */
+inline bool LastLineContinues(string_view t) {
+    size_t end = t.size();
+    if (end > 0 && t[end - 1] == '\n')
+        --end;
+    while (end > 0 && (t[end - 1] == '\r' || IsBlank(t[end - 1])))
+        --end;
+    return end > 0 && t[end - 1] == '\\';
+}
+
+inline bool LastLineBlank(string_view t) {
+    size_t end = t.size();
+    if (end > 0 && t[end - 1] == '\n')
+        --end;
+    for (size_t p = end; p > TextStart(t) && t[p - 1] != '\n'; --p)
+        if (!IsBlank(t[p - 1]) && t[p - 1] != '\r')
+            return false;
+    return true;
+}
+
+} // namespace editing
+} // namespace params
+
+#endif // PARAMS_EDIT_INTERNAL_H
