@@ -99,6 +99,60 @@ CLI::App *AddLint(CLI::App &app, LintRequest *lint) {
     return command;
 }
 
+// The options that set, unset and remove-section share, and their FILE
+// and SECTION.
+CLI::App *AddEditCommand(CLI::App &app, const char *name,
+                         const char *description, EditRequest *edit) {
+    CLI::App *command = app.add_subcommand(name, description);
+    command
+        ->add_option("file", edit->file,
+                     "The file (- to edit standard input to standard output)")
+        ->required();
+    command
+        ->add_option("section", edit->section,
+                     "The section (\"\" for parameters before any header)")
+        ->required();
+    command->add_flag("--dry-run", edit->dry_run,
+                      "Print the change as a unified diff; write nothing");
+    AddReadOptions(command, &edit->read);
+    return command;
+}
+
+struct EditCommands {
+    CLI::App *set;
+    CLI::App *unset;
+    CLI::App *remove_section;
+};
+
+EditCommands AddEdits(CLI::App &app, EditRequest *set, EditRequest *unset,
+                      EditRequest *remove) {
+    CLI::App *set_command = AddEditCommand(
+        app, "set",
+        "Set NAME in SECTION to VALUE (its last occurrence; added if none)",
+        set);
+    set_command->add_option("name", set->name, "The parameter's name")
+        ->required();
+    set_command->add_option("value", set->value, "The new value")->required();
+    set_command->add_flag_callback(
+        "--add", [set] { set->kind = PARAMS_EDIT_ADD; },
+        "Add a further occurrence, even when there is one");
+
+    unset->kind = PARAMS_EDIT_UNSET;
+    CLI::App *unset_command = AddEditCommand(
+        app, "unset", "Remove NAME from SECTION (its last occurrence)", unset);
+    unset_command->add_option("name", unset->name, "The parameter's name")
+        ->required();
+    unset_command->add_flag_callback(
+        "--all", [unset] { unset->kind = PARAMS_EDIT_UNSET_ALL; },
+        "Remove every occurrence");
+
+    remove->kind = PARAMS_EDIT_REMOVE_SECTION;
+    CLI::App *remove_command = AddEditCommand(
+        app, "remove-section",
+        "Remove every header of SECTION and the parameters under it", remove);
+    return EditCommands{set_command, unset_command, remove_command};
+}
+
 // `params dump ARGS` is params-dump: its arguments go to it untouched.
 int RunDump(const std::vector<std::string> &args) {
     std::vector<std::string> words = {"params-dump"};
@@ -139,6 +193,8 @@ int RunParams(int argc, char **argv) {
     CLI::App *list_command = AddList(app, &list);
     LintRequest lint;
     CLI::App *lint_command = AddLint(app, &lint);
+    EditRequest set, unset, remove;
+    const EditCommands edits = AddEdits(app, &set, &unset, &remove);
 
     try {
         app.parse(argc, argv);
@@ -156,6 +212,12 @@ int RunParams(int argc, char **argv) {
         return RunList(list);
     if (lint_command->parsed())
         return RunLint(lint);
+    if (edits.set->parsed())
+        return RunEdit(set);
+    if (edits.unset->parsed())
+        return RunEdit(unset);
+    if (edits.remove_section->parsed())
+        return RunEdit(remove);
     return kExitUsage;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "params/edit.h"
+
 namespace params_cli {
 
 // The exit statuses, as git config has them: a query that finds nothing is
@@ -17,6 +19,8 @@ enum ExitStatus {
     kExitNotFound = 1,   // nothing found (get), problems found (lint)
     kExitUsage = 2,      // a bad command line
     kExitUnreadable = 3, // a file could not be read or parsed to its end
+    kExitRefused = 4,    // an edit refused, or the file not written: it
+                         // is as it was
 };
 
 // What every subcommand that reads files shares.
@@ -55,6 +59,17 @@ struct LintRequest {
     ReadSettings read;
 };
 int RunLint(const LintRequest &request);
+
+struct EditRequest {
+    params_edit_kind kind = PARAMS_EDIT_SET;
+    std::string file;
+    std::string section;
+    std::string name;
+    std::string value;
+    bool dry_run = false; // print a unified diff instead of writing
+    ReadSettings read;
+};
+int RunEdit(const EditRequest &request);
 
 // The whole of `params` behind main().
 int RunParams(int argc, char **argv);
