@@ -167,8 +167,23 @@ const Row kAdded[] = {
      Set("a", "y", "2"), edit_status::done, "[a]\nx = 1 \\\n\ny = 2\n"},
     {"after a backslash that ends the file", "[a]\nx = 1 \\",
      Set("a", "y", "2"), edit_status::refused,
-     "the file ends with a backslash and no line break, which a line added "
-     "after it would turn into a continuation"},
+     "the file ends with a backslash that would continue its last line into "
+     "a line added after it"},
+    {"after a doubled backslash and one line break", "[a]\nx = 1 \\\\\n",
+     Set("a", "y", "2"), edit_status::refused,
+     "the file ends with a backslash that would continue its last line into "
+     "a line added after it"},
+    {"after a line without = continued over two line breaks",
+     "[a]\nx = 1\nz \\\\\n\n", Set("a", "y", "2"), edit_status::done,
+     "[a]\nx = 1\ny = 2\nz \\\\\n\n"},
+    {"a new section after it", "[a]\nx = 1\nz \\\\\n\n", Set("b", "y", "2"),
+     edit_status::done, "[a]\nx = 1\nz \\\\\n\n\n[b]\ny = 2\n"},
+    {"a new section after a value continued into the end", "[a]\nx = 1 \\\n",
+     Set("b", "y", "2"), edit_status::done, "[a]\nx = 1 \\\n\n[b]\ny = 2\n"},
+    {"after a NUL byte that the parser stops at", "[a]\nx = 1\n#\0"s,
+     Set("b", "y", "2"), edit_status::refused,
+     "the file ends with a NUL byte where the parser stops reading, so a "
+     "line added after it would not be read"},
     {"after a value ended by a NUL byte", "[a]\nx = 1\0"s, Set("a", "y", "2"),
      edit_status::done, "[a]\nx = 1\0y = 2\n"s},
     {"add: another occurrence", "[a]\nx = 1\n",

@@ -372,23 +372,41 @@ bool PlanNewValue(Edit *e, size_t i) {
 
 /* What goes before a line added at the very end of the file: a line
  * break if the last line has none (a NUL byte ends a line too), and an
- * empty line to end a continued one or to set a new section apart. False,
- * refused, when a backslash ends the file: it is part of the last value
- * now, and any line break after it would make it continue the line. */
+ * empty line to end a continued line or to set a new section apart. False,
+ * refused, when the file's end would take the line in with what comes
+ * before it: a backslash that would continue into it (part of the last
+ * value now, or of a line without "="), or a NUL byte that the parser
+ * stops at. */
 bool EndOfFilePrefix(Edit *e, bool blank_line) {
     const string_view t = e->text();
     const string_view eol = LineEnding(t);
     if (t.size() <= TextStart(t))
         return true;
-    if (t.back() != '\n' && LastLineContinues(t)) {
+    const Tail tail = FileTail(t);
+    if (tail.backslashes > tail.breaks) {
         Refuse(&e->report, PARAMS_EDIT_UNVERIFIED)
-            << "the file ends with a backslash and no line break, which a "
-               "line added after it would turn into a continuation";
+            << "the file ends with a backslash that would continue its last "
+               "line into a line added after it";
         return false;
     }
-    if (t.back() != '\n' && t.back() != '\0')
+    /* Reading goes on after a NUL byte that ends an item, and stops at
+     * any other. */
+    const size_t last = LastMainBefore(*e, e->old.size());
+    if (t.back() == '\0' &&
+        (last == kNone ||
+         e->item(last).offset + e->item(last).length != t.size() - 1)) {
+        Refuse(&e->report, PARAMS_EDIT_UNVERIFIED)
+            << "the file ends with a NUL byte where the parser stops "
+               "reading, so a line added after it would not be read";
+        return false;
+    }
+    size_t breaks = tail.breaks;
+    if (t.back() != '\n' && t.back() != '\0') {
         Insert(e, eol);
-    if (blank_line ? !LastLineBlank(t) : LastLineContinues(t))
+        ++breaks;
+    }
+    const size_t wanted = tail.backslashes > 0 ? tail.backslashes + 1 : 0;
+    if (breaks < wanted || (blank_line && !LastLineBlank(t)))
         Insert(e, eol);
     return true;
 }

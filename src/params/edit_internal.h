@@ -353,15 +353,25 @@ inline string_view Separator(string_view t, const Item *model) {
     return eq + 1 < t.size() && IsBlank(t[eq + 1]) ? "= " : "=";
 }
 
-/* The file's last line ends with a backslash (blanks aside), which would
- * continue it into a line added after it. */
-inline bool LastLineContinues(string_view t) {
+/* The end of a file: the line breaks after its last text (lines of
+ * blanks between them), and the backslashes that end that text (blanks
+ * and CRs between them too). Each backslash continues the line over one
+ * more line break, so a line added at the end is read as a line of its own
+ * only when more breaks than backslashes come before it. */
+struct Tail {
+    size_t breaks, backslashes;
+};
+
+inline bool IsBlankOrCr(char c) { return IsBlank(c) || c == '\r'; }
+
+inline Tail FileTail(string_view t) {
+    Tail tail{0, 0};
     size_t end = t.size();
-    if (end > 0 && t[end - 1] == '\n')
-        --end;
-    while (end > 0 && (t[end - 1] == '\r' || IsBlank(t[end - 1])))
-        --end;
-    return end > 0 && t[end - 1] == '\\';
+    for (; end > 0 && (t[end - 1] == '\n' || IsBlankOrCr(t[end - 1])); --end)
+        tail.breaks += t[end - 1] == '\n' ? 1 : 0;
+    for (; end > 0 && (t[end - 1] == '\\' || IsBlankOrCr(t[end - 1])); --end)
+        tail.backslashes += t[end - 1] == '\\' ? 1 : 0;
+    return tail;
 }
 
 inline bool LastLineBlank(string_view t) {

@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: MIT
+//
+// params_edit() on arbitrary files with an edit drawn from the input,
+// against a model of what the edit means, written here apart from the
+// editor.
+//
+// Input: byte 0 picks the host settings (ApplySettings in fuzz_support.h);
+// byte 1 the edit: bits 0-2 its kind (modulo 5), bit 3 a new name rather
+// than one of the file's, bit 4 a new section rather than one of the
+// file's, bit 5 the empty section; byte 2 which of the file's items the
+// name and section come from; byte 3 the allocating call to fail (0:
+// none); byte 4 the value's length (modulo 32), the value's bytes next
+// (made valid: line breaks, CRs and NULs become "x", blanks at either end
+// and a final backslash go); the rest is the file, edited from a block of
+// exactly its size, includes ignored. Checked:
+//   - the editor refuses exactly what the format cannot hold (a name or
+//     section from the file may well be such), exactly the files that do
+//     not parse to their end, and otherwise only for memory (when a call
+//     was made to fail) or, where a line is to be added after the end,
+//     for a backslash or a NUL byte that ends the file;
+//   - nothing to do exactly when the model says so;
+//   - a done edit's bytes parse to their end, into the model's items;
+//   - a new value leaves every byte before the item's "=" and after its
+//     span as it was; an item removed takes exactly its lines (from its
+//     line's start to its line end), a section exactly its header's line
+//     to its last parameter's; an item added is one stretch of whole
+//     lines inserted where a line starts;
+//   - no block is left live.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "params/edit.h"
+#include "params/params.h"
+#include "support/escape.h"
+#include "support/fake_host.h"
+#include "support/parse_recorder.h"
+
+namespace {
+
+using params_fuzz::Fail;
+using params_test::CountingAllocator;
+using params_test::Escape;
+using params_test::ParseEvent;
+using params_test::ParseRecorder;
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+const char kPath[] = "/nonexistent-params-fuzz/edit.conf";
+
+// One item of a listing, with the section it comes under.
+struct Item {
+    bool section;
+    std::string name, value, in_section;
+    size_t offset, end;
+};
+
+struct Listing {
+    bool whole = false; // parsed to its end
+    std::vector<Item> items;
+};
+
+Listing List(const std::string &text) {
+    ParseRecorder rec;
+    rec.options.text = text.data();
+    rec.options.length = text.size();
+    rec.options.name = kPath;
+    rec.options.locations = 1;
+    rec.options.own_level = 1;
+    rec.options.level = -1;
+    Listing l;
+    l.whole = rec.Run() == PARAMS_PARSED;
+    std::string section;
+    for (const ParseEvent &e : rec.Events()) {
+        if (e.kind == ParseEvent::kFile && e.depth == 0 && e.stop.at_nul)
+            l.whole = false;
+        if (e.kind != ParseEvent::kSection && e.kind != ParseEvent::kParameter)
+            continue;
+        const bool header = e.kind == ParseEvent::kSection;
+        if (header)
+            section = e.name;
+        l.items.push_back(Item{header, e.name, e.value, section, e.where.offset,
+                               e.where.offset + e.where.length});
+    }
+    return l;
+}
+
+// ---- The request -----------------------------------------------------
+
+struct Request {
+    params_edit_kind kind;
+    std::string section, name, value;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// What a name may hold for its line to give it back.
+bool FoldsToItself(const std::string &s) {
+    if (s.find_first_of(std::string("\n\r\t\0", 4)) != std::string::npos ||
+        s.find("  ") != std::string::npos)
+        return false;
+    return s.empty() || (!IsBlank(s.front()) && !IsBlank(s.back()));
+}
+
+bool ValidRequest(const Request &rq) {
+    if (!FoldsToItself(rq.section) || rq.section.find(']') != std::string::npos)
+        return false;
+    if (rq.kind == PARAMS_EDIT_REMOVE_SECTION)
+        return true;
+    const std::string &n = rq.name;
+    return !n.empty() && FoldsToItself(n) && n.find('=') == std::string::npos &&
+           std::string("[#;\\").find(n.front()) == std::string::npos &&
+           n.back() != '\\';
+}
+
+std::string ValidValue(std::string v) {
+    for (char &c : v)
+        if (c == '\n' || c == '\r' || c == '\0')
+            c = 'x';
+    while (!v.empty() && (IsBlank(v.back()) || v.back() == '\\'))
+        v.pop_back();
+    while (!v.empty() && IsBlank(v.front()))
+        v.erase(0, 1);
+    return v;
+}
+
+Request Draw(const uint8_t *data, size_t size, std::string *file, long *fail) {
+    const uint8_t how = size > 1 ? data[1] : 0;
+    const uint8_t pick = size > 2 ? data[2] : 0;
+    *fail = size > 3 ? data[3] : 0;
+    const size_t length = size > 4 ? data[4] % 32 : 0;
+    const size_t from = size < 5 ? size : 5;
+    const size_t value_end = from + length < size ? from + length : size;
+    Request rq;
+    rq.kind = static_cast<params_edit_kind>((how & 7) % 5);
+    rq.value = ValidValue(std::string(data + from, data + value_end));
+    file->assign(data + value_end, data + size);
+    const Listing old = List(*file);
+    const Item *item =
+        old.items.empty() ? nullptr : &old.items[pick % old.items.size()];
+    rq.name = item != nullptr && !item->section && (how & 8) == 0
+                  ? item->name
+                  : "fz" + std::to_string(pick % 7);
+    if (how & 32)
+        rq.section = "";
+    else if (item != nullptr && (how & 16) == 0)
+        rq.section = item->in_section;
+    else
+        rq.section = "sec" + std::to_string(pick % 5);
+    return rq;
+}
+
+// ---- The model: the items the edited file is to give -------------------
+
+struct Model {
+    bool nothing = false;
+    std::vector<Item> items;     // the edited file's, without offsets
+    std::vector<size_t> removed; // old items whose lines go
+    size_t changed = kNone;      // the old item with a new value
+    bool inserted = false;       // a line (or two) added
+};
+
+bool Named(const Item &i, const Request &rq) {
+    return !i.section && i.in_section == rq.section && i.name == rq.name;
+}
+
+// The end of the items under header h (kNone: before the first header).
+size_t RunEnd(const std::vector<Item> &items, size_t h) {
+    size_t i = h == kNone ? 0 : h + 1;
+    while (i < items.size() && !items[i].section)
+        ++i;
+    return i;
+}
+
+void Insert(const Listing &old, const Request &rq, Model *m) {
+    m->items = old.items;
+    size_t h = kNone;
+    for (size_t i = 0; i < old.items.size(); ++i)
+        if (old.items[i].section && old.items[i].name == rq.section)
+            h = i;
+    const Item p{false, rq.name, rq.value, rq.section, 0, 0};
+    if (!rq.section.empty() && h == kNone) {
+        m->items.push_back(Item{true, rq.section, "", rq.section, 0, 0});
+        m->items.push_back(p);
+    } else {
+        const size_t at = RunEnd(old.items, h);
+        m->items.insert(m->items.begin() + static_cast<long>(at), p);
+    }
+    m->inserted = true;
+}
+
+Model Apply(const Listing &old, const Request &rq) {
+    Model m;
+    const std::vector<Item> &items = old.items;
+    size_t last = kNone;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (Named(items[i], rq))
+            last = i;
+    std::vector<bool> drop(items.size(), false);
+    switch (rq.kind) {
+    case PARAMS_EDIT_SET:
+        if (last != kNone) {
+            m.nothing = items[last].value == rq.value;
+            m.items = items;
+            m.items[last].value = rq.value;
+            m.changed = last;
+            return m;
+        }
+        Insert(old, rq, &m);
+        return m;
+    case PARAMS_EDIT_ADD:
+        Insert(old, rq, &m);
+        return m;
+    case PARAMS_EDIT_UNSET:
+        if (last != kNone)
+            drop[last] = true;
+        break;
+    case PARAMS_EDIT_UNSET_ALL:
+        for (size_t i = 0; i < items.size(); ++i)
+            drop[i] = Named(items[i], rq);
+        break;
+    case PARAMS_EDIT_REMOVE_SECTION:
+        for (size_t i = 0; i < items.size(); ++i) {
+            const bool first_run = rq.section.empty() && i == 0;
+            if (!first_run &&
+                !(items[i].section && items[i].name == rq.section))
+                continue;
+            const size_t h = first_run ? kNone : i;
+            for (size_t k = first_run ? 0 : i; k < RunEnd(items, h); ++k)
+                drop[k] = true;
+        }
+        break;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (drop[i])
+            m.removed.push_back(i);
+        else
+            m.items.push_back(items[i]);
+    }
+    m.nothing = m.removed.empty();
+    return m;
+}
+
+// ---- The bytes -------------------------------------------------------------
+
+size_t TextStart(const std::string &t) {
+    return t.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+}
+
+// Where a line starts: after the byte-order mark, an LF or a NUL byte
+// (after which the parser reads a new line), or at the end.
+bool LineStartsAt(const std::string &t, size_t p) {
+    const size_t first = TextStart(t);
+    return p == first || p == t.size() ||
+           (p > first && (t[p - 1] == '\n' || t[p - 1] == '\0'));
+}
+
+size_t LineStart(const std::string &t, size_t p) {
+    while (p > TextStart(t) && t[p - 1] != '\n' && t[p - 1] != '\0')
+        --p;
+    return p;
+}
+
+// After the LF, CR LF or NUL that ends an item's text.
+size_t LineEnd(const std::string &t, size_t end) {
+    if (t.compare(end, 2, "\r\n") == 0)
+        return end + 2;
+    return end < t.size() && (t[end] == '\n' || t[end] == '\0') ? end + 1 : end;
+}
+
+// The old bytes that the removed items take with them.
+std::string WithoutLines(const std::string &t, const Listing &old,
+                         const Request &rq, const Model &m) {
+    std::vector<bool> gone(t.size(), false);
+    const auto take = [&](size_t from, size_t to) {
+        for (size_t p = LineStart(t, from); p < LineEnd(t, to); ++p)
+            gone[p] = true;
+    };
+    const std::vector<Item> &items = old.items;
+    if (rq.kind != PARAMS_EDIT_REMOVE_SECTION) {
+        for (size_t i : m.removed)
+            take(items[i].offset, items[i].end);
+    } else {
+        for (size_t k = 0; k < m.removed.size();) {
+            // A header (or the first parameter) and the items after it.
+            size_t j = k;
+            while (j + 1 < m.removed.size() &&
+                   m.removed[j + 1] == m.removed[j] + 1 &&
+                   !items[m.removed[j + 1]].section)
+                ++j;
+            size_t last = m.removed[j];
+            take(items[m.removed[k]].offset, items[last].end);
+            k = j + 1;
+        }
+    }
+    std::string kept;
+    for (size_t p = 0; p < t.size(); ++p)
+        if (!gone[p])
+            kept += t[p];
+    return kept;
+}
+
+void CheckBytes(const std::string &t, const std::string &now,
+                const Listing &old, const Request &rq, const Model &m) {
+    const std::string why = Escape(t) + "\n->\n" + Escape(now);
+    if (m.changed != kNone) {
+        const Item &item = old.items[m.changed];
+        const size_t eq = t.find('=', item.offset);
+        if (now.compare(0, eq + 1, t, 0, eq + 1) != 0 ||
+            now.size() < t.size() - item.end ||
+            now.compare(now.size() - (t.size() - item.end), std::string::npos,
+                        t, item.end) != 0)
+            Fail("bytes outside the value changed", why);
+        std::string middle =
+            now.substr(eq + 1, now.size() - (t.size() - item.end) - (eq + 1));
+        const size_t kept = middle.find_first_not_of(" \t");
+        if (middle.substr(kept == std::string::npos ? middle.size() : kept) !=
+            rq.value)
+            Fail("the new value", why);
+    } else if (m.inserted) {
+        size_t lcp = 0;
+        while (lcp < t.size() && lcp < now.size() && t[lcp] == now[lcp])
+            ++lcp;
+        size_t lcs = 0;
+        while (lcs < t.size() && lcs < now.size() &&
+               t[t.size() - 1 - lcs] == now[now.size() - 1 - lcs])
+            ++lcs;
+        // Some split of the inserted stretch starts a line and ends one.
+        const size_t d = now.size() - t.size();
+        bool lines = false;
+        for (size_t p = t.size() > lcs ? t.size() - lcs : 0;
+             now.size() > t.size() && p <= lcp && p <= t.size(); ++p)
+            lines = lines || (LineStartsAt(t, p) && now[p + d - 1] == '\n');
+        if (!lines)
+            Fail("not one insertion of whole lines", why);
+    } else if (now != WithoutLines(t, old, rq, m)) {
+        Fail("not exactly the removed items' lines gone",
+             why + "\nexpected\n" + Escape(WithoutLines(t, old, rq, m)));
+    }
+}
+
+// Each backslash that ends the file's last text (blanks and CRs aside)
+// continues it over one line break: with more of them than line breaks
+// after it, no line can be added after the end.
+bool EndsInBackslash(const std::string &t) {
+    size_t end = t.size(), breaks = 0, backslashes = 0;
+    const auto blank = [](char c) { return IsBlank(c) || c == '\r'; };
+    for (; end > 0 && (t[end - 1] == '\n' || blank(t[end - 1])); --end)
+        breaks += t[end - 1] == '\n';
+    for (; end > 0 && (t[end - 1] == '\\' || blank(t[end - 1])); --end)
+        backslashes += t[end - 1] == '\\';
+    return backslashes > breaks;
+}
+
+// A NUL byte that the parser may stop at ends the file: a line after it
+// may not be read.
+bool EndsInNul(const std::string &t) { return !t.empty() && t.back() == '\0'; }
+
+std::string Items(const std::vector<Item> &items) {
+    std::string out;
+    for (const Item &i : items)
+        out += i.section ? "S " + Escape(i.name) + "\n"
+                         : "P " + Escape(i.name) + " " + Escape(i.value) + "\n";
+    return out;
+}
+
+struct Outcome {
+    params_edit_status status;
+    params_edit_refusal refusal;
+    std::string text, message;
+    bool failed; // an allocation was made to fail
+};
+
+// The edit, under a counting allocator that fails the call asked for.
+Outcome Run(const std::string &file, const Request &rq, long fail) {
+    // A block of exactly the file's size, so that a read past it shows.
+    std::vector<char> block(file.begin(), file.end());
+    params_edit_input in{};
+    in.text = block.data();
+    in.length = block.size();
+    in.path = kPath;
+    in.ignore_includes = 1;
+    params_edit_request c{};
+    c.kind = rq.kind;
+    c.section = rq.section.c_str();
+    c.section_length = rq.section.size();
+    c.name = rq.name.c_str();
+    c.name_length = rq.name.size();
+    c.value = rq.value.c_str();
+    c.value_length = rq.value.size();
+    params_edit_result r;
+    CountingAllocator alloc;
+    alloc.FailCall(fail);
+    params_edit(&in, &c, &r);
+    Outcome o{r.status, r.refusal,
+              r.text != nullptr ? std::string(r.text, r.length) : "",
+              r.message != nullptr ? r.message : "", alloc.failures() > 0};
+    params_edit_free(&r);
+    if (alloc.live() != 0)
+        Fail("blocks left live", std::to_string(alloc.live()));
+    return o;
+}
+
+void Check(const std::string &file, const Request &rq, long fail) {
+    const Listing old = List(file);
+    const Outcome o = Run(file, rq, fail);
+    const params_edit_status status = o.status;
+    const params_edit_refusal refusal = o.refusal;
+    const std::string &now = o.text;
+    const std::string what = Escape(file) + "\nkind " +
+                             std::to_string(rq.kind) + " [" +
+                             Escape(rq.section) + "] " + Escape(rq.name) +
+                             " = " + Escape(rq.value) + "\n" + o.message;
+    if (status == PARAMS_EDIT_REFUSED && refusal == PARAMS_EDIT_OUT_OF_MEMORY &&
+        o.failed)
+        return;
+    const bool valid = ValidRequest(rq);
+    if ((refusal == PARAMS_EDIT_INVALID) == valid)
+        Fail("refused as invalid exactly when the request is", what);
+    if (!valid)
+        return;
+    if ((refusal == PARAMS_EDIT_UNPARSED) == old.whole)
+        Fail("refused as unparsed exactly when the file does not parse", what);
+    if (!old.whole)
+        return;
+    const Model m = Apply(old, rq);
+    if (status == PARAMS_EDIT_REFUSED && refusal == PARAMS_EDIT_UNVERIFIED &&
+        m.inserted && (EndsInBackslash(file) || EndsInNul(file)))
+        return;
+    if (status == PARAMS_EDIT_REFUSED)
+        Fail("refused", what);
+    if ((status == PARAMS_EDIT_NOTHING_TO_DO) != m.nothing)
+        Fail("nothing to do exactly when the model says so", what);
+    if (m.nothing)
+        return;
+    const Listing edited = List(now);
+    if (!edited.whole || Items(edited.items) != Items(m.items))
+        Fail("the edited file's items", what + "\n" + Escape(now) + "\ngot\n" +
+                                            Items(edited.items) + "expected\n" +
+                                            Items(m.items));
+    CheckBytes(file, now, old, rq, m);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    params_fuzz::ApplySettings(size > 0 ? data[0] : 0);
+    std::string file;
+    long fail = 0;
+    const Request rq = Draw(data, size, &file, &fail);
+    Check(file, rq, fail);
+    params_fuzz::ApplySettings(0);
+    return 0;
+}
