@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// The module's exceptions: params.Error, and under it ParseError (.file,
+// .line), ConversionError (also a ValueError: .file, .line, .name, .text)
+// and EditError (.file, .line); a file that cannot be opened raises the
+// OSError of its errno (FileNotFoundError, PermissionError, ...).
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include "params/edit.hpp"
+
+namespace params_python {
+
+// Creates the exception types in `m` and translates the library's C++
+// exceptions into them.
+void add_exceptions(pybind11::module_ &m);
+
+// Raises EditError for a refused edit.
+[[noreturn]] void raise_edit_error(const params::edit_result &r);
+
+} // namespace params_python

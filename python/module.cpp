@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: MIT
+// The Python module "params": parse() and load() over params::parse and
+// params::document, and the edits of params::edit. docs/python.md has the
+// whole interface.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "params/document.hpp"
+#include "params/edit.hpp"
+#include "strings.h"
+
+namespace params_python {
+
+namespace {
+
+using params::document;
+
+// The input of parse() and load(): a path, or text= (exactly one).
+struct input {
+    std::optional<std::filesystem::path> path;
+    py::object text;
+    py::object name;
+
+    void check() const {
+        if (path.has_value() == !text.is_none())
+            throw py::type_error("give a path or text=, not both or neither");
+    }
+};
+
+params::load_options options_of(const input &in, bool follow_includes,
+                                const py::object &include_name) {
+    params::load_options o;
+    o.follow_includes = follow_includes;
+    if (!include_name.is_none())
+        o.include_name = bytes_of(include_name);
+    if (!in.name.is_none())
+        o.name = bytes_of(in.name);
+    return o;
+}
+
+document load_document(const input &in, const params::load_options &o) {
+    in.check();
+    if (in.path)
+        return document::load(in.path->string(), o);
+    const std::string text = bytes_of(in.text);
+    return document::load_text(text, o);
+}
+
+// parse(): every section and parameter in the order the parser delivers
+// them. A document keeps exactly that order (its blocks, each followed by
+// its parameters), so the events are read off it.
+py::list events_of(const document &d) {
+    py::list events;
+    for (const params::section_block &b : d.blocks()) {
+        if (b.line != 0) {
+            params::section_block header{b.name, b.file, b.line, {}};
+            events.append(py::cast(std::move(header)));
+        }
+        for (const params::setting &s : b.settings)
+            events.append(py::cast(s));
+    }
+    return events;
+}
+
+// get()'s type=: str, int, float, bool or list.
+py::object typed(const params::setting &s, const py::handle &type) {
+    PyObject *t = type.ptr();
+    if (t == reinterpret_cast<PyObject *>(&PyUnicode_Type))
+        return as_str(s.value);
+    if (t == reinterpret_cast<PyObject *>(&PyBool_Type))
+        return py::bool_(params::convert<bool>(s));
+    if (t == reinterpret_cast<PyObject *>(&PyLong_Type))
+        return py::int_(params::convert<long long>(s));
+    if (t == reinterpret_cast<PyObject *>(&PyFloat_Type))
+        return py::float_(params::convert<double>(s));
+    if (t == reinterpret_cast<PyObject *>(&PyList_Type)) {
+        py::list items;
+        for (const std::string &item :
+             params::convert<std::vector<std::string>>(s))
+            items.append(as_str(item));
+        return std::move(items);
+    }
+    throw py::type_error("type= must be str, int, float, bool or list");
+}
+
+py::object get(const document &d, const py::object &section,
+               const py::object &name, const py::object &type,
+               const py::object &fallback) {
+    const params::setting *s = d.find(bytes_of(section), bytes_of(name));
+    return s == nullptr ? fallback : typed(*s, type);
+}
+
+py::list strings(const std::vector<std::string> &names) {
+    py::list out;
+    for (const std::string &n : names)
+        out.append(as_str(n));
+    return out;
+}
+
+py::list items(const document &d, const py::object &section) {
+    const std::string wanted = bytes_of(section);
+    py::list out;
+    for (const std::string &n : d.names(wanted))
+        out.append(py::make_tuple(as_str(n), as_str(d.find(wanted, n)->value)));
+    return out;
+}
+
+// The edits hand back the whole new text; a request that is already met
+// hands back the text as it was.
+py::object edit(const py::object &text, params::edit_request request,
+                const py::object &path, bool follow_includes) {
+    params::edit_options o;
+    if (!path.is_none())
+        o.path = bytes_of(py::module_::import("os").attr("fsencode")(path));
+    o.follow_includes = follow_includes;
+    const std::string before = bytes_of(text);
+    const params::edit_result r = params::edit(before, request, o);
+    if (r.status == params::edit_status::refused)
+        raise_edit_error(r);
+    const std::string &after =
+        r.status == params::edit_status::done ? r.text : before;
+    if (PyBytes_Check(text.ptr()))
+        return py::bytes(after);
+    return as_str(after);
+}
+
+template <class T, class Member>
+void add_text(py::class_<T> &c, const char *name, Member member) {
+    c.def_property_readonly(name,
+                            [member](const T &v) { return as_str(v.*member); });
+}
+
+std::string where(const std::string &file, std::size_t line) {
+    return file + ':' + std::to_string(line);
+}
+
+void add_classes(py::module_ &m) {
+    py::class_<params::section_block> section(m, "Section");
+    add_text(section, "name", &params::section_block::name);
+    add_text(section, "file", &params::section_block::file);
+    section.def_readonly("line", &params::section_block::line)
+        .def_readonly("parameters", &params::section_block::settings)
+        .def("__repr__", [](const params::section_block &b) {
+            return "<Section [" + b.name + "] " + where(b.file, b.line) + '>';
+        });
+
+    py::class_<params::setting> parameter(m, "Parameter");
+    add_text(parameter, "name", &params::setting::name);
+    add_text(parameter, "value", &params::setting::value);
+    add_text(parameter, "file", &params::setting::file);
+    parameter.def_readonly("line", &params::setting::line)
+        .def("__repr__", [](const params::setting &s) {
+            return "<Parameter " + s.name + " = " + s.value + ' ' +
+                   where(s.file, s.line) + '>';
+        });
+
+    py::class_<params::document_message> message(m, "Message");
+    add_text(message, "text", &params::document_message::text);
+    add_text(message, "file", &params::document_message::file);
+    message.def_readonly("level", &params::document_message::level)
+        .def_readonly("line", &params::document_message::line)
+        .def("__repr__", [](const params::document_message &g) {
+            return "<Message " + std::to_string(g.level) + ' ' +
+                   where(g.file, g.line) + ": " + g.text + '>';
+        });
+
+    py::class_<document>(m, "Document")
+        .def("sections",
+             [](const document &d) { return strings(d.sections()); })
+        .def(
+            "names",
+            [](const document &d, const py::object &section) {
+                return strings(d.names(bytes_of(section)));
+            },
+            py::arg("section"))
+        .def("get", &get, py::arg("section"), py::arg("name"),
+             py::arg("type") = py::reinterpret_borrow<py::object>(
+                 reinterpret_cast<PyObject *>(&PyUnicode_Type)),
+             py::arg("default") = py::none())
+        .def(
+            "all",
+            [](const document &d, const py::object &s, const py::object &n) {
+                return d.all(bytes_of(s), bytes_of(n));
+            },
+            py::arg("section"), py::arg("name"))
+        .def("items", &items, py::arg("section"))
+        .def_property_readonly("blocks", &document::blocks)
+        .def_property_readonly("messages", &document::messages);
+}
+
+void add_functions(py::module_ &m) {
+    m.def(
+        "load",
+        [](std::optional<std::filesystem::path> path, const py::object &text,
+           const py::object &name, bool follow_includes, bool ignore_case,
+           int message_level, const py::object &include_name) {
+            const input in{std::move(path), text, name};
+            params::load_options o =
+                options_of(in, follow_includes, include_name);
+            o.match = ignore_case ? params::name_match::ignore_case
+                                  : params::name_match::exact;
+            o.message_level = message_level;
+            return load_document(in, o);
+        },
+        py::arg("path") = py::none(), py::kw_only(),
+        py::arg("text") = py::none(), py::arg("name") = py::none(),
+        py::arg("follow_includes") = false, py::arg("ignore_case") = false,
+        py::arg("message_level") = 1, py::arg("include_name") = py::none());
+    m.def(
+        "parse",
+        [](std::optional<std::filesystem::path> path, const py::object &text,
+           const py::object &name, bool follow_includes,
+           const py::object &include_name) {
+            const input in{std::move(path), text, name};
+            return events_of(load_document(
+                in, options_of(in, follow_includes, include_name)));
+        },
+        py::arg("path") = py::none(), py::kw_only(),
+        py::arg("text") = py::none(), py::arg("name") = py::none(),
+        py::arg("follow_includes") = false,
+        py::arg("include_name") = py::none());
+}
+
+void add_edits(py::module_ &m) {
+    using params::edit_request;
+    m.def(
+        "set",
+        [](const py::object &text, const py::object &s, const py::object &n,
+           const py::object &v, const py::object &path, bool includes) {
+            return edit(
+                text, edit_request::set(bytes_of(s), bytes_of(n), bytes_of(v)),
+                path, includes);
+        },
+        py::arg("text"), py::arg("section"), py::arg("name"), py::arg("value"),
+        py::kw_only(), py::arg("path") = py::none(),
+        py::arg("follow_includes") = false);
+    m.def(
+        "add",
+        [](const py::object &text, const py::object &s, const py::object &n,
+           const py::object &v, const py::object &path, bool includes) {
+            return edit(
+                text, edit_request::add(bytes_of(s), bytes_of(n), bytes_of(v)),
+                path, includes);
+        },
+        py::arg("text"), py::arg("section"), py::arg("name"), py::arg("value"),
+        py::kw_only(), py::arg("path") = py::none(),
+        py::arg("follow_includes") = false);
+    m.def(
+        "unset",
+        [](const py::object &text, const py::object &s, const py::object &n,
+           bool every, const py::object &path, bool includes) {
+            const std::string section = bytes_of(s), name = bytes_of(n);
+            return edit(text,
+                        every ? edit_request::unset_all(section, name)
+                              : edit_request::unset(section, name),
+                        path, includes);
+        },
+        py::arg("text"), py::arg("section"), py::arg("name"), py::kw_only(),
+        py::arg("all") = false, py::arg("path") = py::none(),
+        py::arg("follow_includes") = false);
+    m.def(
+        "remove_section",
+        [](const py::object &text, const py::object &s, const py::object &path,
+           bool includes) {
+            return edit(text, edit_request::remove_section(bytes_of(s)), path,
+                        includes);
+        },
+        py::arg("text"), py::arg("section"), py::kw_only(),
+        py::arg("path") = py::none(), py::arg("follow_includes") = false);
+}
+
+} // namespace
+
+} // namespace params_python
+
+PYBIND11_MODULE(params, m) {
+    m.doc() = "Sectioned configuration files: parse, load, typed values, "
+              "lossless edits.";
+    params_python::add_exceptions(m);
+    params_python::add_classes(m);
+    params_python::add_functions(m);
+    params_python::add_edits(m);
+}

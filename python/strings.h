@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// Text between Python and the library: str is UTF-8 with surrogateescape
+// both ways, so that a byte that is not UTF-8 comes out as a lone surrogate
+// and goes back in as the same byte (as os.fsdecode does with file names).
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+namespace params_python {
+
+namespace py = pybind11;
+
+// The bytes of a str or a bytes object.
+inline std::string bytes_of(py::handle text) {
+    if (PyBytes_Check(text.ptr()))
+        return std::string(py::reinterpret_borrow<py::bytes>(text));
+    if (!PyUnicode_Check(text.ptr()))
+        throw py::type_error("expected str or bytes");
+    const py::object encoded = py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape"));
+    if (!encoded)
+        throw py::error_already_set();
+    return std::string(py::reinterpret_borrow<py::bytes>(encoded));
+}
+
+inline py::str as_str(const std::string &bytes) {
+    PyObject *s = PyUnicode_DecodeUTF8(
+        bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
+    if (s == nullptr)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(s);
+}
+
+} // namespace params_python
