@@ -16,8 +16,9 @@
 //   - the editor refuses exactly what the format cannot hold (a name or
 //     section from the file may well be such), exactly the files that do
 //     not parse to their end, and otherwise only for memory (when a call
-//     was made to fail) or, where a line is to be added after the end,
-//     for a backslash or a NUL byte that ends the file;
+//     was made to fail), where a line is to be added after the end for a
+//     backslash or a NUL byte that ends the file, and where the edit would
+//     bring the bytes of a byte-order mark to the file's start;
 //   - nothing to do exactly when the model says so;
 //   - a done edit's bytes parse to their end, into the model's items;
 //   - a new value leaves every byte before the item's "=" and after its
@@ -340,22 +341,37 @@ void CheckBytes(const std::string &t, const std::string &now,
     }
 }
 
-// Each backslash that ends the file's last text (blanks and CRs aside)
-// continues it over one line break: with more of them than line breaks
-// after it, no line can be added after the end.
+// Whether backslashes that no line break has taken yet end the file (each
+// takes one, and is dropped): then no line can be added after the end.
 bool EndsInBackslash(const std::string &t) {
-    size_t end = t.size(), breaks = 0, backslashes = 0;
-    const auto blank = [](char c) { return IsBlank(c) || c == '\r'; };
-    for (; end > 0 && (t[end - 1] == '\n' || blank(t[end - 1])); --end)
-        breaks += t[end - 1] == '\n';
-    for (; end > 0 && (t[end - 1] == '\\' || blank(t[end - 1])); --end)
-        backslashes += t[end - 1] == '\\';
-    return backslashes > breaks;
+    size_t start = t.size(), pending = 0;
+    while (start > 0 &&
+           std::string("\\ \t\r\n").find(t[start - 1]) != std::string::npos)
+        --start;
+    for (size_t p = start; p < t.size(); ++p) {
+        if (t[p] == '\\')
+            ++pending;
+        else if (t[p] == '\n' && pending > 0)
+            --pending;
+    }
+    return pending > 0;
 }
 
 // A NUL byte that the parser may stop at ends the file: a line after it
 // may not be read.
 bool EndsInNul(const std::string &t) { return !t.empty() && t.back() == '\0'; }
+
+// The edit would bring the bytes of a byte-order mark to the start, where
+// the parser skips them: the lines before them removed, or a name that
+// starts with them written first.
+bool BomWouldStart(const std::string &t, const Listing &old, const Request &rq,
+                   const Model &m) {
+    const std::string bom = "\xEF\xBB\xBF";
+    if (m.inserted)
+        return rq.name.compare(0, 3, bom) == 0;
+    return m.changed == kNone &&
+           WithoutLines(t, old, rq, m).compare(0, 3, bom) == 0;
+}
 
 std::string Items(const std::vector<Item> &items) {
     std::string out;
@@ -427,6 +443,9 @@ void Check(const std::string &file, const Request &rq, long fail) {
     const Model m = Apply(old, rq);
     if (status == PARAMS_EDIT_REFUSED && refusal == PARAMS_EDIT_UNVERIFIED &&
         m.inserted && (EndsInBackslash(file) || EndsInNul(file)))
+        return;
+    if (status == PARAMS_EDIT_REFUSED && refusal == PARAMS_EDIT_UNVERIFIED &&
+        TextStart(file) == 0 && BomWouldStart(file, old, rq, m))
         return;
     if (status == PARAMS_EDIT_REFUSED)
         Fail("refused", what);

@@ -173,6 +173,11 @@ const Row kAdded[] = {
      Set("a", "y", "2"), edit_status::refused,
      "the file ends with a backslash that would continue its last line into "
      "a line added after it"},
+    {"after backslashes that continue over empty lines",
+     "[a]\nx = 1\nz \\\\\\\n\n\\\\\n\n", Set("b", "y", "2"),
+     edit_status::refused,
+     "the file ends with a backslash that would continue its last line into "
+     "a line added after it"},
     {"after a line without = continued over two line breaks",
      "[a]\nx = 1\nz \\\\\n\n", Set("a", "y", "2"), edit_status::done,
      "[a]\nx = 1\ny = 2\nz \\\\\n\n"},
@@ -209,6 +214,11 @@ const Row kRemoved[] = {
      edit_request::unset("a", "y"), edit_status::done, "[a]\nx = 1\n"},
     {"unset: a value ended by a NUL byte", "[a]\nx = 1\0y = 2\n"s,
      edit_request::unset("a", "x"), edit_status::done, "[a]\ny = 2\n"},
+    {"unset: bytes of a byte-order mark would start the file",
+     "x = 1\n\xEF\xBB\xBFy = 2\n", edit_request::unset("", "x"),
+     edit_status::refused,
+     "the edited file would start with the bytes of a byte-order mark (EF BB "
+     "BF), which the parser skips"},
     {"unset: the empty section", "x = 1\n[a]\nx = 2\n",
      edit_request::unset("", "x"), edit_status::done, "[a]\nx = 2\n"},
     {"unset: the only line", "x = 1\n", edit_request::unset("", "x"),

@@ -383,7 +383,7 @@ bool EndOfFilePrefix(Edit *e, bool blank_line) {
     if (t.size() <= TextStart(t))
         return true;
     const Tail tail = FileTail(t);
-    if (tail.backslashes > tail.breaks) {
+    if (tail.pending > 0) {
         Refuse(&e->report, PARAMS_EDIT_UNVERIFIED)
             << "the file ends with a backslash that would continue its last "
                "line into a line added after it";
@@ -400,13 +400,12 @@ bool EndOfFilePrefix(Edit *e, bool blank_line) {
                "reading, so a line added after it would not be read";
         return false;
     }
-    size_t breaks = tail.breaks;
-    if (t.back() != '\n' && t.back() != '\0') {
+    /* With nothing pending, a break added after the last line ends it, as
+     * an empty line does after one that a break continued. */
+    const bool unended = t.back() != '\n' && t.back() != '\0';
+    if (unended)
         Insert(e, eol);
-        ++breaks;
-    }
-    const size_t wanted = tail.backslashes > 0 ? tail.backslashes + 1 : 0;
-    if (breaks < wanted || (blank_line && !LastLineBlank(t)))
+    if ((tail.open && t.back() == '\n') || (blank_line && !LastLineBlank(t)))
         Insert(e, eol);
     return true;
 }
@@ -759,6 +758,14 @@ void Run(Edit *e, Bytes *edited) {
         return;
     if (!Apply(*e, edited)) {
         Refuse(&e->report, PARAMS_EDIT_OUT_OF_MEMORY) << "out of memory";
+        return;
+    }
+    /* Those bytes anywhere else are text; at the start, the parser skips
+     * them. */
+    if (TextStart(edited->view()) > TextStart(e->text())) {
+        Refuse(&e->report, PARAMS_EDIT_UNVERIFIED)
+            << "the edited file would start with the bytes of a byte-order "
+               "mark (EF BB BF), which the parser skips";
         return;
     }
     Verify(e, *edited);

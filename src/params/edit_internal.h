@@ -353,24 +353,37 @@ inline string_view Separator(string_view t, const Item *model) {
     return eq + 1 < t.size() && IsBlank(t[eq + 1]) ? "= " : "=";
 }
 
-/* The end of a file: the line breaks after its last text (lines of
- * blanks between them), and the backslashes that end that text (blanks
- * and CRs between them too). Each backslash continues the line over one
- * more line break, so a line added at the end is read as a line of its own
- * only when more breaks than backslashes come before it. */
+/* How the end of a file continues. A backslash that ends a line (blanks
+ * aside) continues it over the line break, and is dropped, so that the
+ * one before it, if any, may continue it over the next break too: read
+ * back from the file's last byte that is none of those (a backslash, a
+ * blank, a CR or an LF), `pending` is the backslashes that no line break
+ * has taken yet at the end, and `open` says that the last line break was
+ * taken, so that the next line would be joined to the one before. CRs
+ * count as blanks, which at most makes both say more than the parser
+ * would do: never less. */
 struct Tail {
-    size_t breaks, backslashes;
+    size_t pending;
+    bool open;
 };
 
-inline bool IsBlankOrCr(char c) { return IsBlank(c) || c == '\r'; }
+inline bool IsTailByte(char c) {
+    return c == '\\' || IsBlank(c) || c == '\r' || c == '\n';
+}
 
 inline Tail FileTail(string_view t) {
-    Tail tail{0, 0};
-    size_t end = t.size();
-    for (; end > 0 && (t[end - 1] == '\n' || IsBlankOrCr(t[end - 1])); --end)
-        tail.breaks += t[end - 1] == '\n' ? 1 : 0;
-    for (; end > 0 && (t[end - 1] == '\\' || IsBlankOrCr(t[end - 1])); --end)
-        tail.backslashes += t[end - 1] == '\\' ? 1 : 0;
+    size_t start = t.size();
+    while (start > 0 && IsTailByte(t[start - 1]))
+        --start;
+    Tail tail{0, false};
+    for (size_t p = start; p < t.size(); ++p) {
+        if (t[p] == '\\') {
+            ++tail.pending;
+        } else if (t[p] == '\n') {
+            tail.open = tail.pending > 0;
+            tail.pending -= tail.open ? 1 : 0;
+        }
+    }
     return tail;
 }
 
