@@ -118,9 +118,18 @@ struct Request {
     string_view section, name, value;
 };
 
+/* The kind as the int a C caller may have put there: read as the enum, a
+ * value outside it would already be undefined. */
+int KindNumber(const params_edit_request *rq) {
+    int kind;
+    static_assert(sizeof kind == sizeof rq->kind, "an enum is an int here");
+    std::memcpy(&kind, &rq->kind, sizeof kind);
+    return kind;
+}
+
 bool Check(const params_edit_request *rq, Request *out, Report *r) {
-    if (rq == nullptr || rq->kind < PARAMS_EDIT_SET ||
-        rq->kind > PARAMS_EDIT_REMOVE_SECTION) {
+    if (rq == nullptr || KindNumber(rq) < PARAMS_EDIT_SET ||
+        KindNumber(rq) > PARAMS_EDIT_REMOVE_SECTION) {
         Refuse(r, PARAMS_EDIT_INVALID) << "no such kind of edit";
         return false;
     }
