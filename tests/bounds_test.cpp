@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -117,7 +118,9 @@ TEST(Bounds, HeadersFollowedByNulBytesParseInOnePass) {
 class MaxFileSize : public ::testing::Test {
   protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "params_max_file_size.conf";
+        // One file per process: CTest runs this fixture's tests at once.
+        path_ = ::testing::TempDir() + "params_max_file_size." +
+                std::to_string(getpid()) + ".conf";
         std::FILE *f = std::fopen(path_.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         for (int i = 0; i < 10; ++i)
@@ -176,8 +179,9 @@ TEST_F(MaxFileSize, AFileOfUnknownSizeIsHeldToTheLimitFromItsFirstByte) {
 
 // The largest limit is no limit: a pipe's block still grows as it is read
 // (the cap on its size once wrapped round to 0 there).
-TEST_F(MaxFileSize, TheLargestLimitLetsAPipeGrow) {
-    const std::string fifo = ::testing::TempDir() + "params_max_size_fifo";
+TEST(MaxFileSizeLimit, TheLargestLimitLetsAPipeGrow) {
+    const std::string fifo = ::testing::TempDir() + "params_max_size_fifo." +
+                             std::to_string(getpid());
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string bytes;
@@ -190,6 +194,7 @@ TEST_F(MaxFileSize, TheLargestLimitLetsAPipeGrow) {
     params_set_max_file_size(SIZE_MAX);
     Recorder rec(0);
     EXPECT_EQ(rec.Parse(fifo), 1);
+    params_set_max_file_size(0);
     writer.join();
     std::remove(fifo.c_str());
     EXPECT_EQ(std::count(rec.Events().begin(), rec.Events().end(),
