@@ -24,6 +24,7 @@
 #endif
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,7 +146,11 @@ inline edit_result edit(std::string_view text, const edit_request &request,
     in.include_name =
         options.include_name.empty() ? nullptr : options.include_name.c_str();
     params_edit_request rq{};
-    rq.kind = static_cast<params_edit_kind>(request.kind);
+    // Any edit_kind is an int, but one outside the C enum's values is no
+    // params_edit_kind: it goes over as the int, for the C call to refuse.
+    const int kind = static_cast<int>(request.kind);
+    static_assert(sizeof kind == sizeof rq.kind, "an enum is an int here");
+    std::memcpy(&rq.kind, &kind, sizeof kind);
     detail::edit_field(request.section, &rq.section, &rq.section_length);
     detail::edit_field(request.name, &rq.name, &rq.name_length);
     detail::edit_field(request.value, &rq.value, &rq.value_length);
