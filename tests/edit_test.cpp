@@ -490,6 +490,21 @@ TEST_F(EditInclude, IncludesIgnoredAreParametersLikeAnyOther) {
                       "include = sec.conf\nw = 5\n");
 }
 
+// The include parameter under another name: changing it changes what is
+// included, and the edit is still made; "include" is then a parameter.
+TEST_F(EditInclude, TheIncludeNameIsTheCallers) {
+    params::edit_options o;
+    o.path = main;
+    o.include_name = "use";
+    const std::string before = "[a]\nuse = inc.conf\ninclude = sec.conf\n";
+    const params::edit_result r =
+        params::edit(before, Set("a", "use", "other.conf"), o);
+    EXPECT_EQ(r.status, edit_status::done) << r.message;
+    EXPECT_EQ(r.text, "[a]\nuse = other.conf\ninclude = sec.conf\n");
+    const params::edit_result x = params::edit(before, Set("a", "x", "9"), o);
+    EXPECT_EQ(x.refusal, params::edit_refusal::in_include) << x.message;
+}
+
 TEST_F(EditInclude, AnIncludeThatCannotBeReadIsRefused) {
     const params::edit_result r =
         Run("[a]\ninclude = missing.conf\nx = 1\n", Set("a", "x", "2"));
