@@ -80,18 +80,29 @@ void CountBackTo(Frame *frame, const unsigned char *p) {
  * end (LF or CR LF) or a NUL byte, is part of it. */
 const unsigned char *HeaderEnd(const ConfFile *f) {
     const unsigned char *end = FileEnd(f);
-    const unsigned char *p = f->cursor;
-    while (p < end && *p != '\n' && *p != '\0')
-        ++p;
-    return p;
+    const auto *nl = static_cast<const unsigned char *>(
+        std::memchr(f->cursor, '\n', static_cast<size_t>(end - f->cursor)));
+    const unsigned char *line_end = nl != nullptr ? nl : end;
+    const auto *nul = static_cast<const unsigned char *>(std::memchr(
+        f->cursor, '\0', static_cast<size_t>(line_end - f->cursor)));
+    return nul != nullptr ? nul : line_end;
+}
+
+/* A CR LF line end is no part of an item's text. */
+const unsigned char *TextEnd(const ConfFile *f, const unsigned char *end) {
+    if (end < FileEnd(f) && *end == '\n' && end > f->item && end[-1] == '\r')
+        return end - 1;
+    return end;
 }
 
 /* Builds the location of the item from f->item to `end`, the byte that
- * ended it (a newline, a NUL, or the end of the input). */
+ * ended it (a newline, a NUL, or the end of the input), and of its value
+ * when it has one (null: a section; an empty value stands at the end). The
+ * three places are counted to in file order, so that the count only ever
+ * goes on. */
 void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
-                params_location *where) {
-    if (end < FileEnd(f) && *end == '\n' && end > f->item && end[-1] == '\r')
-        --end; /* a CR LF line end is no part of the text */
+                const unsigned char *value, params_location *where) {
+    end = TextEnd(f, end);
     const LineColumn first = Locate(frame, f->item);
     *where = params_location{frame->name,
                              first.line,
@@ -102,6 +113,12 @@ void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
                              0,
                              0,
                              0};
+    if (value != nullptr) {
+        const LineColumn v = Locate(frame, value);
+        where->value_line = v.line;
+        where->value_column = v.column;
+        where->value_offset = static_cast<size_t>(value - f->data);
+    }
     where->lines = Locate(frame, end).line - first.line + 1;
 }
 
@@ -270,7 +287,7 @@ int ContextSection(Context *ctx, ConfFile *f, char *name) {
         return 1;
     params_location where;
     if (o.locations != 0)
-        LocateItem(f->frame, f, HeaderEnd(f), &where);
+        LocateItem(f->frame, f, HeaderEnd(f), nullptr, &where);
     if (o.on_section(o.user, name, o.locations != 0 ? &where : nullptr))
         return 1;
     ctx->stop = PARAMS_STOPPED;
@@ -291,14 +308,10 @@ int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value) {
     if (o.on_parameter != nullptr) {
         params_location where;
         if (o.locations != 0) {
-            LocateItem(f->frame, f, f->item_end, &where);
             /* An empty value stands where its line ends. */
             const unsigned char *start =
-                value[0] != '\0' ? f->value : f->item + where.length;
-            const LineColumn v = Locate(f->frame, start);
-            where.value_line = v.line;
-            where.value_column = v.column;
-            where.value_offset = static_cast<size_t>(start - f->data);
+                value[0] != '\0' ? f->value : TextEnd(f, f->item_end);
+            LocateItem(f->frame, f, f->item_end, start, &where);
         }
         if (!o.on_parameter(o.user, name, value,
                             o.locations != 0 ? &where : nullptr)) {
