@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // bench_parse: throughput of pm_process on generated inputs, each beside a
-// "floor" that only copies the same bytes and counts their newlines, and
-// (when the tests are built, which define it) beside the reference build of
-// the parser with its fast paths compiled out.
+// "floor" that only copies the same bytes and counts their newlines, beside
+// the reference build of the parser with its fast paths compiled out (when
+// CMake links it, which defines BENCH_HAVE_REFERENCE), and beside
+// params_parse() on the same inputs: from the caller's buffer and from the
+// file, each with and without locations.
 //
 // Inputs are generated from a fixed seed the first time a case runs (outside
 // the timed loop) and served from memory through params_set_file_loader(),
@@ -13,7 +15,10 @@
 //   bench_parse                                   all cases, 3 repetitions
 //   bench_parse --benchmark_filter='typical'      one case
 //
-// For the side-by-side comparison with other parsers, see compare.sh.
+// For the side-by-side comparison with other parsers, see compare.sh; for
+// pm_process against an older commit of the library, versus.sh, which
+// builds this file with BENCH_PM_PROCESS_ONLY (no params_parse() cases, so
+// that it builds against a library that has none) against both.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -147,6 +152,84 @@ void BM_Ours(benchmark::State &state, const Case &c) {
     BM_Parse(state, c, pm_process);
 }
 
+#ifndef BENCH_PM_PROCESS_ONLY
+// params_parse(): the input from the caller's buffer (read in place, no
+// copy) or from the file (through the loader, as pm_process reads it), with
+// or without locations. The handlers count what pm_process's callbacks
+// count, and with locations they also read the location, as a caller that
+// asks for it would.
+struct ParseMode {
+    bool buffer;
+    bool locations;
+};
+
+struct ParseCounts {
+    Counts counts;
+    std::size_t where_sum = 0; // lines, columns and lengths seen
+};
+
+void Seen(ParseCounts *c, const params_location *where) {
+    if (where != nullptr)
+        c->where_sum += where->line + where->column + where->length +
+                        where->lines + where->value_line + where->value_column;
+}
+
+int OnSectionAt(void *user, char *name, const params_location *where) {
+    auto *c = static_cast<ParseCounts *>(user);
+    c->counts.sections++;
+    c->counts.name_bytes += static_cast<long>(std::strlen(name));
+    Seen(c, where);
+    return 1;
+}
+
+int OnParameterAt(void *user, char *name, char *value,
+                  const params_location *where) {
+    auto *c = static_cast<ParseCounts *>(user);
+    c->counts.pairs++;
+    c->counts.name_bytes += static_cast<long>(std::strlen(name));
+    c->counts.value_bytes += static_cast<long>(std::strlen(value));
+    Seen(c, where);
+    return 1;
+}
+
+void BM_ParseCall(benchmark::State &state, const Case &c, ParseMode mode) {
+    const FileSet &set = Files(c);
+    params_set_file_loader(ServeFromMemory, nullptr);
+    params_set_codepage(c.codepage);
+    const std::size_t parsed = c.includes ? 1 : set.names.size();
+    std::vector<params_options> calls(parsed);
+    ParseCounts seen;
+    for (std::size_t i = 0; i < parsed; ++i) {
+        params_options &o = calls[i];
+        o = params_options{};
+        o.user = &seen;
+        o.on_section = OnSectionAt;
+        o.on_parameter = OnParameterAt;
+        o.locations = mode.locations ? 1 : 0;
+        // The included files come through the loader either way.
+        o.follow_includes = c.includes ? 1 : 0;
+        if (mode.buffer) {
+            o.text = set.texts[i].data();
+            o.length = set.texts[i].size();
+            o.name = set.names[i].c_str();
+        } else {
+            o.path = set.names[i].c_str();
+        }
+    }
+    for (auto _ : state) {
+        seen = ParseCounts();
+        for (const params_options &o : calls)
+            if (params_parse(&o, nullptr) != PARAMS_PARSED)
+                state.SkipWithError("params_parse failed");
+        benchmark::DoNotOptimize(seen);
+    }
+    state.counters["pairs"] = static_cast<double>(seen.counts.pairs);
+    params_set_codepage(0);
+    params_set_file_loader(nullptr, nullptr);
+    Report(state, c, set);
+}
+#endif
+
 #ifdef BENCH_HAVE_REFERENCE
 // The same parser built with its fast paths compiled out: every byte
 // through the character loops (see tests/differential).
@@ -249,6 +332,20 @@ int main(int argc, char **argv) {
         benchmark::RegisterBenchmark((c.name + "/floor").c_str(), BM_Floor, c)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+#ifndef BENCH_PM_PROCESS_ONLY
+        static const struct {
+            const char *suffix;
+            ParseMode mode;
+        } modes[] = {{"/parse_buffer", {true, false}},
+                     {"/parse_buffer_locations", {true, true}},
+                     {"/parse_file", {false, false}},
+                     {"/parse_file_locations", {false, true}}};
+        for (const auto &m : modes)
+            benchmark::RegisterBenchmark((c.name + m.suffix).c_str(),
+                                         BM_ParseCall, c, m.mode)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+#endif
     }
     benchmark::Initialize(&n, args.data());
     if (benchmark::ReportUnrecognizedArguments(n, args.data()))

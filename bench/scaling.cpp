@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 //
-// The driver of bench/scaling.sh: times pm_process on one family of inputs
-// at four sizes, n, 2n, 4n and 8n bytes, and says whether the time grows
-// linearly with the size.
+// The driver of bench/scaling.sh: times a parse call on one family of
+// inputs at four sizes, n, 2n, 4n and 8n bytes, and says whether the time
+// grows linearly with the size.
 //
 //   scaling --list                     the families, one "name codepage" a
 //                                      line
-//   scaling FAMILY BYTES RUNS LIMIT    one table row for FAMILY from
+//   scaling FAMILY BYTES RUNS LIMIT [CALL]
+//                                      one table row for FAMILY from
 //                                      n = BYTES; exit status 1 when the
 //                                      median of the three doubling ratios
-//                                      passes LIMIT
+//                                      passes LIMIT. CALL is pm_process
+//                                      (the default) or locations:
+//                                      params_parse() with locations on
+//                                      and a message handler, which takes
+//                                      each message's place
 //   scaling --write FAMILY BYTES FILE  writes FAMILY's input of BYTES bytes
 //                                      to FILE, to reproduce a finding with
 //                                      params-dump (--codepage as listed)
@@ -19,10 +24,10 @@
 // loop long, which is where a search that starts over from the line's or
 // the file's beginning turns the parse quadratic.
 //
-// The input is served from memory (params_set_file_loader), and the time is
-// taken around the whole pm_process call inside the process: at these
-// sizes, starting params-dump costs more than parsing and varies more from
-// run to run. The runs of the four sizes take turns, so that a change in
+// The input is served from memory (params_set_file_loader), to either call
+// alike, and the time is taken around the whole call inside the process: at
+// these sizes, starting params-dump costs more than parsing and varies more
+// from run to run. The runs of the four sizes take turns, so that a change in
 // the machine's load touches them alike, and each size's figure is the
 // median of its runs. Log messages go to a sink that counts them.
 #include <algorithm>
@@ -230,10 +235,46 @@ void Drop(void *, int, const char *, const char *, int, const char *) {
     ++messages;
 }
 
-double TimeParse(const std::string &input) {
+// params_parse() with locations: the handlers read the location they are
+// given, and every message is taken with its place, as a tool that points
+// at lines would; a location that costs more the further into the file it
+// is shows here.
+size_t where_sum = 0;
+int SectionAt(void *, char *, const params_location *where) {
+    ++calls;
+    where_sum += where->line + where->column + where->lines;
+    return 1;
+}
+int ParameterAt(void *, char *, char *, const params_location *where) {
+    ++calls;
+    where_sum += where->line + where->column + where->lines +
+                 where->value_line + where->value_column;
+    return 1;
+}
+void MessageAt(void *, const params_message *m) {
+    ++messages;
+    where_sum += m->line + m->column;
+}
+
+enum class Call { kPmProcess, kLocations };
+
+const char *CallName(Call call) {
+    return call == Call::kPmProcess ? "pm_process" : "locations";
+}
+
+double TimeParse(const std::string &input, Call call) {
     served = &input;
+    params_options o{};
+    o.on_section = SectionAt;
+    o.on_parameter = ParameterAt;
+    o.on_message = MessageAt;
+    o.path = "scaling.conf";
+    o.locations = 1;
     const auto start = std::chrono::steady_clock::now();
-    pm_process("scaling.conf", Section, Parameter);
+    if (call == Call::kPmProcess)
+        pm_process("scaling.conf", Section, Parameter);
+    else
+        params_parse(&o, nullptr);
     const auto stop = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(stop - start).count();
 }
@@ -252,7 +293,7 @@ double Median(std::vector<double> v) {
     return n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int Measure(const Family &f, size_t base, int runs, double limit) {
+int Measure(const Family &f, size_t base, int runs, double limit, Call call) {
     constexpr int kSizes = 4;
     std::vector<std::string> inputs;
     for (int s = 0; s < kSizes; ++s)
@@ -264,12 +305,12 @@ int Measure(const Family &f, size_t base, int runs, double limit) {
 
     std::vector<std::vector<double>> times(kSizes);
     for (int s = 0; s < kSizes; ++s) // a parse of each before any is timed
-        TimeParse(inputs[s]);
+        TimeParse(inputs[s], call);
     long calls_at_largest = 0;
     for (int r = 0; r < runs; ++r)
         for (int s = 0; s < kSizes; ++s) {
             calls = 0;
-            times[s].push_back(TimeParse(inputs[s]));
+            times[s].push_back(TimeParse(inputs[s], call));
             if (s == kSizes - 1)
                 calls_at_largest = calls;
         }
@@ -280,10 +321,11 @@ int Measure(const Family &f, size_t base, int runs, double limit) {
         ratios.push_back(t[s] / t[s - 1]);
     const double median = Median(ratios);
     const bool linear = median <= limit;
-    std::printf("%-34s %5d %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f %5.2f  %5.2f"
-                "  %6.2f %9ld  %s\n",
-                f.name.c_str(), f.codepage, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3,
-                t[3] * 1e3, ratios[0], ratios[1], ratios[2], median,
+    std::printf("%-34s %-10s %5d %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f %5.2f"
+                "  %5.2f  %6.2f %9ld  %s\n",
+                f.name.c_str(), CallName(call), f.codepage, t[0] * 1e3,
+                t[1] * 1e3, t[2] * 1e3, t[3] * 1e3, ratios[0], ratios[1],
+                ratios[2], median,
                 t[3] * 1e9 / static_cast<double>(inputs[3].size()),
                 calls_at_largest, linear ? "ok" : "SUPER-LINEAR");
     return linear ? 0 : 1;
@@ -313,8 +355,14 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    if (argc != 5) {
+    Call call = Call::kPmProcess;
+    if (argc == 6 && std::strcmp(argv[5], "locations") == 0)
+        call = Call::kLocations;
+    else if (argc == 6 && std::strcmp(argv[5], "pm_process") != 0)
+        argc = 0; /* not a call this driver knows */
+    if (argc != 5 && argc != 6) {
         std::fprintf(stderr, "usage: scaling --list | FAMILY BYTES RUNS LIMIT"
+                             " [pm_process|locations]"
                              " | --write FAMILY BYTES FILE\n");
         return 2;
     }
@@ -324,5 +372,5 @@ int main(int argc, char **argv) {
     const double limit = std::atof(argv[4]);
     if (f == nullptr || base == 0 || runs < 1 || limit <= 0)
         return 2;
-    return Measure(*f, base, runs, limit);
+    return Measure(*f, base, runs, limit, call);
 }

@@ -8,9 +8,12 @@
 # in code pages 932 and 936) is parsed at n, 2n, 4n and 8n bytes, and the
 # check fails when the median of a family's three doubling ratios passes
 # the limit: a linear parse doubles its time (about 2), a quadratic one
-# quadruples it (about 4).
+# quadruples it (about 4). Each family is timed through pm_process and
+# through params_parse() with locations on (the `locations` rows), whose
+# line counting must stay linear too.
 #
-#   bench/scaling.sh                  every family (about 15 s, after the build)
+#   bench/scaling.sh                  every family, both calls (about 85 s on a
+#                                     busy machine, after the build)
 #   bench/scaling.sh cont-value ...   only the families named
 #
 #   SCALING_BUILD=DIR    build directory (build/scale), configured through
@@ -19,6 +22,7 @@
 #   SCALING_RUNS=N       timed parses of each size (5); the median counts
 #   SCALING_LIMIT=X      the largest median ratio that passes (3)
 #   SCALING_TIMEOUT=S    a family that takes longer fails (30)
+#   SCALING_CALLS="..."  the calls timed ("pm_process locations")
 #
 # A failing family is written out at n bytes for params-dump
 # (build/scale/scaling-FAMILY.conf); the table shows its code page.
@@ -30,6 +34,7 @@ bytes=${SCALING_BYTES:-1048576}
 runs=${SCALING_RUNS:-5}
 limit=${SCALING_LIMIT:-3}
 cap=${SCALING_TIMEOUT:-30}
+read -r -a calls <<<"${SCALING_CALLS:-pm_process locations}"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -48,21 +53,29 @@ else
 fi
 
 start=$(date +%s)
-printf '%-34s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
-    family cp 'n ms' '2n ms' '4n ms' '8n ms' 'x2' 'x4' 'x8' median \
+printf '%-34s %-10s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
+    family call cp 'n ms' '2n ms' '4n ms' '8n ms' 'x2' 'x4' 'x8' median \
     'ns/B' calls verdict
 failed=()
+failed_calls=()
 for family in "${families[@]}"; do
-    status=0
-    timeout "$cap" "$driver" "$family" "$bytes" "$runs" "$limit" || status=$?
-    case $status in
-    0) ;;
-    124)
-        printf '%-34s took over %s s: SUPER-LINEAR\n' "$family" "$cap"
-        failed+=("$family")
-        ;;
-    *) failed+=("$family") ;;
-    esac
+    for call in "${calls[@]}"; do
+        status=0
+        timeout "$cap" "$driver" "$family" "$bytes" "$runs" "$limit" "$call" ||
+            status=$?
+        case $status in
+        0) continue ;;
+        124)
+            printf '%-34s %-10s took over %s s: SUPER-LINEAR\n' "$family" \
+                "$call" "$cap"
+            ;;
+        esac
+        failed_calls+=("$family ($call)")
+        case " ${failed[*]} " in
+        *" $family "*) ;;
+        *) failed+=("$family") ;;
+        esac
+    done
 done
 echo "n = $bytes bytes, median of $runs runs per size, limit $limit;" \
     "$(( $(date +%s) - start )) s"
@@ -73,7 +86,9 @@ if [ ${#failed[@]} -gt 0 ]; then
                 "($(grep "^$family " <("$driver" --list) | cut -d' ' -f2 |
                     sed 's/^0$/single-byte/; s/^[1-9].*/--codepage=&/'))"
     done
-    echo "FAILED: time grows faster than the input in: ${failed[*]}"
+    joined=$(printf '%s, ' "${failed_calls[@]}")
+    echo "FAILED: time grows faster than the input in: ${joined%, }"
     exit 1
 fi
-echo "PASSED: every family parses in time linear in its size"
+echo "PASSED: every family parses in time linear in its size, through" \
+    "${calls[*]}"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 #
 # Parse time must grow linearly with the input: bench/scaling.sh times the
-# library on long runs of each troublesome shape at four doubling sizes and
+# library on long runs of each troublesome shape at four doubling sizes,
+# through pm_process and through params_parse() with locations on, and
 # fails when a family's time grows by more than 3 per doubling. It builds
 # the library through the package preset, in the package step's directory,
 # which that step then finds built.
