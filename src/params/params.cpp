@@ -133,7 +133,7 @@ void SkipByteOrderMark(ConfFile *f) {
 
 /* Sets up a record for `length` bytes at data, the cursor on the first. */
 void InitConfFile(ConfFile *f, unsigned char *data, size_t length, bool owned) {
-    *f = ConfFile{data, data, length, owned, nullptr, data, data, nullptr};
+    *f = ConfFile{data, data, length, owned, nullptr, data, data, 0, nullptr};
     SkipByteOrderMark(f);
 }
 
@@ -243,11 +243,12 @@ inline int Continuation(const char *line, int pos, fast::Walk *walk) {
  * a backslash, the name goes on from the backslash's place, with one space
  * for the blanks on either side of the break. Returns false when it ends
  * the line instead. */
-inline bool ContinueName(int *i, int *end, fast::Walk *walk) {
+inline bool ContinueName(ConfFile *f, int *i, int *end, fast::Walk *walk) {
     *i = Continuation(bufr, *i, walk);
     if (*i < 0)
         return false;
     *end = (*i > 0 && bufr[*i - 1] == ' ') ? *i - 1 : *i;
+    f->breaks++;
     return true;
 }
 
@@ -286,7 +287,7 @@ int Section(ConfFile *InFile, const Handlers &h) {
             return CloseSection(InFile, h, end);
 
         case '\n':
-            if (!ContinueName(&i, &end, &walk)) {
+            if (!ContinueName(InFile, &i, &end, &walk)) {
                 bufr[end] = '\0';
                 PARAMS_DEBUG(
                     0, ("%s Badly formed line in configuration file: %s\n",
@@ -353,7 +354,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             return 1;
 
         case '\n':
-            if (!ContinueName(&i, &end, &walk)) {
+            if (!ContinueName(InFile, &i, &end, &walk)) {
                 bufr[end] = '\0';
                 PARAMS_DEBUG_AS("Parameter", 1,
                                 ("%s Ignoring badly formed line in "
@@ -407,6 +408,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             if (i < 0)
                 break; /* the newline ends the value */
             end = i;   /* blanks before the backslash stay */
+            InFile->breaks++;
         } else if (c != '\r') {
             /* Carriage returns are dropped wherever they stand, so files
              * written with CRLF line ends read as with LF. */

@@ -48,6 +48,7 @@ void StartCount(Frame *frame) {
     frame->counted = frame->file->data;
     frame->line_start = TextStart(frame->file);
     frame->line = 1;
+    frame->breaks_seen = frame->file->breaks;
 }
 
 /* Counts forward from where the frame counted last up to p. */
@@ -104,6 +105,25 @@ void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
                 const unsigned char *value, params_location *where) {
     end = TextEnd(f, end);
     const LineColumn first = Locate(frame, f->item);
+    if (f->breaks == frame->breaks_seen) {
+        /* No break was continued since the last item: this one lies on
+         * the line it starts on, and the count moves past it unwalked. */
+        *where = params_location{
+            frame->name,
+            first.line,
+            first.column,
+            static_cast<size_t>(f->item - f->data),
+            static_cast<size_t>(end - f->item),
+            1,
+            value != nullptr ? first.line : 0,
+            value != nullptr
+                ? first.column + static_cast<size_t>(value - f->item)
+                : 0,
+            value != nullptr ? static_cast<size_t>(value - f->data) : 0};
+        frame->counted = end;
+        return;
+    }
+    frame->breaks_seen = f->breaks;
     *where = params_location{frame->name,
                              first.line,
                              first.column,
@@ -219,8 +239,9 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
     top.path = from_path && !IsStdin(o) ? o->path : ctx->top_name;
     /* Standard input too, so that it cannot include itself. */
     struct stat st;
-    const bool examined = from_path && (IsStdin(o) ? ::fstat(0, &st) == 0
-                                                   : ::stat(o->path, &st) == 0);
+    const bool examined =
+        from_path && o->follow_includes != 0 &&
+        (IsStdin(o) ? ::fstat(0, &st) == 0 : ::stat(o->path, &st) == 0);
     if (examined) {
         top.known = true;
         top.dev = st.st_dev;
@@ -327,7 +348,9 @@ void ContextFileClosing(Context *ctx, ConfFile *f, int result) {
     Frame *frame = f->frame;
     if (result == 0 && ctx->stop == PARAMS_PARSED)
         ctx->stop = PARAMS_MALFORMED; /* the scanners' own failures */
-    frame->stopped_at = Locate(frame, f->item);
+    /* Only a failed file's summary and status name where it stopped. */
+    if (result == 0)
+        frame->stopped_at = Locate(frame, f->item);
     frame->file = nullptr;
 }
 

@@ -43,6 +43,9 @@ struct ConfFile {
     const unsigned char *item;
     const unsigned char *value;
     const unsigned char *item_end;
+    /* How many line breaks a final backslash has continued so far: an
+     * item read while it stayed the same lies on one line. */
+    size_t breaks;
     Frame *frame; /* null for a pm_process() file */
 };
 
