@@ -35,7 +35,8 @@ install(DIRECTORY
     # The parser's own: its fast paths, what its units share, and what it
     # tells the host layer.
     PATTERN "fast_paths.h" EXCLUDE PATTERN "scan.h" EXCLUDE
-    PATTERN "context.h" EXCLUDE PATTERN "internal.h" EXCLUDE)
+    PATTERN "context.h" EXCLUDE PATTERN "edit_internal.h" EXCLUDE
+    PATTERN "internal.h" EXCLUDE)
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}"

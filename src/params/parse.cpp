@@ -54,6 +54,17 @@ void StartCount(Frame *frame) {
 /* Counts forward from where the frame counted last up to p. */
 void CountTo(Frame *frame, const unsigned char *p) {
     const unsigned char *q = frame->counted;
+    if (p - q < 32) {
+        /* The usual gap, from one item's end to the next one's start: a
+         * line end and an indent, cheaper to look at than to call for. */
+        for (; q < p; ++q)
+            if (*q == '\n') {
+                frame->line++;
+                frame->line_start = q + 1;
+            }
+        frame->counted = p;
+        return;
+    }
     while (q < p) {
         const void *nl = std::memchr(q, '\n', static_cast<size_t>(p - q));
         if (nl == nullptr)
