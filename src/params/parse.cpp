@@ -52,7 +52,7 @@ void StartCount(Frame *frame) {
 }
 
 /* Counts forward from where the frame counted last up to p. */
-void CountTo(Frame *frame, const unsigned char *p) {
+inline void CountTo(Frame *frame, const unsigned char *p) {
     const unsigned char *q = frame->counted;
     if (p - q < 32) {
         /* The usual gap, from one item's end to the next one's start: a
@@ -88,6 +88,19 @@ void CountBackTo(Frame *frame, const unsigned char *p) {
     frame->counted = p;
 }
 
+/* Moves the count to p, on or back. */
+inline void CountOnTo(Frame *frame, const unsigned char *p) {
+    if (p >= frame->counted)
+        CountTo(frame, p);
+    else
+        CountBackTo(frame, p);
+}
+
+/* p's column, once the count stands on p's line. */
+inline size_t ColumnOf(const Frame *frame, const unsigned char *p) {
+    return static_cast<size_t>(p - frame->line_start) + 1;
+}
+
 /* The end of a header's source text: the rest of its line, up to its line
  * end (LF or CR LF) or a NUL byte, is part of it. */
 const unsigned char *HeaderEnd(const ConfFile *f) {
@@ -115,42 +128,36 @@ const unsigned char *TextEnd(const ConfFile *f, const unsigned char *end) {
 void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
                 const unsigned char *value, params_location *where) {
     end = TextEnd(f, end);
-    const LineColumn first = Locate(frame, f->item);
+    CountOnTo(frame, f->item);
+    where->file = frame->name;
+    where->line = frame->line;
+    where->column = ColumnOf(frame, f->item);
+    where->offset = static_cast<size_t>(f->item - f->data);
+    where->length = static_cast<size_t>(end - f->item);
+    where->lines = 1;
+    where->value_line = 0;
+    where->value_column = 0;
+    where->value_offset = 0;
+    if (value != nullptr)
+        where->value_offset = static_cast<size_t>(value - f->data);
     if (f->breaks == frame->breaks_seen) {
         /* No break was continued since the last item: this one lies on
          * the line it starts on, and the count moves past it unwalked. */
-        *where = params_location{
-            frame->name,
-            first.line,
-            first.column,
-            static_cast<size_t>(f->item - f->data),
-            static_cast<size_t>(end - f->item),
-            1,
-            value != nullptr ? first.line : 0,
-            value != nullptr
-                ? first.column + static_cast<size_t>(value - f->item)
-                : 0,
-            value != nullptr ? static_cast<size_t>(value - f->data) : 0};
+        if (value != nullptr) {
+            where->value_line = where->line;
+            where->value_column = ColumnOf(frame, value);
+        }
         frame->counted = end;
         return;
     }
     frame->breaks_seen = f->breaks;
-    *where = params_location{frame->name,
-                             first.line,
-                             first.column,
-                             static_cast<size_t>(f->item - f->data),
-                             static_cast<size_t>(end - f->item),
-                             1,
-                             0,
-                             0,
-                             0};
     if (value != nullptr) {
-        const LineColumn v = Locate(frame, value);
-        where->value_line = v.line;
-        where->value_column = v.column;
-        where->value_offset = static_cast<size_t>(value - f->data);
+        CountOnTo(frame, value);
+        where->value_line = frame->line;
+        where->value_column = ColumnOf(frame, value);
     }
-    where->lines = Locate(frame, end).line - first.line + 1;
+    CountOnTo(frame, end);
+    where->lines = frame->line - where->line + 1;
 }
 
 /* ---- Messages -------------------------------------------------------- */
@@ -272,12 +279,8 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
 LineColumn Locate(Frame *frame, const unsigned char *p) {
     if (p == nullptr)
         return LineColumn{0, 0};
-    if (p >= frame->counted)
-        CountTo(frame, p);
-    else
-        CountBackTo(frame, p);
-    return LineColumn{frame->line,
-                      static_cast<size_t>(p - frame->line_start) + 1};
+    CountOnTo(frame, p);
+    return LineColumn{frame->line, ColumnOf(frame, p)};
 }
 
 size_t TopLine(Context *ctx) {
