@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -104,13 +105,23 @@ inline size_t ColumnOf(const Frame *frame, const unsigned char *p) {
 /* The end of a header's source text: the rest of its line, up to its line
  * end (LF or CR LF) or a NUL byte, is part of it. */
 const unsigned char *HeaderEnd(const ConfFile *f) {
+    /* A block at a time, so that a search for the newline cannot run on
+     * past a NUL byte to the end of the file for every header. */
+    constexpr size_t kBlock = 64;
     const unsigned char *end = FileEnd(f);
-    const auto *nl = static_cast<const unsigned char *>(
-        std::memchr(f->cursor, '\n', static_cast<size_t>(end - f->cursor)));
-    const unsigned char *line_end = nl != nullptr ? nl : end;
-    const auto *nul = static_cast<const unsigned char *>(std::memchr(
-        f->cursor, '\0', static_cast<size_t>(line_end - f->cursor)));
-    return nul != nullptr ? nul : line_end;
+    for (const unsigned char *p = f->cursor; p < end; p += kBlock) {
+        const size_t n = std::min(kBlock, static_cast<size_t>(end - p));
+        const auto *nl =
+            static_cast<const unsigned char *>(std::memchr(p, '\n', n));
+        const size_t upto = nl != nullptr ? static_cast<size_t>(nl - p) : n;
+        const auto *nul =
+            static_cast<const unsigned char *>(std::memchr(p, '\0', upto));
+        if (nul != nullptr)
+            return nul;
+        if (nl != nullptr)
+            return nl;
+    }
+    return end;
 }
 
 /* A CR LF line end is no part of an item's text. */
