@@ -9,8 +9,8 @@
 
 #include "command.h"
 #include "format.h"
-#include "host/host.h"
 #include "lint.h"
+#include "read_files.h"
 
 namespace params_cli {
 
@@ -46,17 +46,15 @@ int RunLint(const LintRequest &request) {
     params_lint::RuleSet rules;
     if (!ChooseRules(request, &rules))
         return kExitUsage;
-    const size_t saved = params_max_file_size();
-    params_set_max_file_size(request.read.max_size > SIZE_MAX
-                                 ? SIZE_MAX
-                                 : static_cast<size_t>(request.read.max_size));
     params_lint::LintReport report;
-    for (const std::string &file : request.files) {
-        params_lint::LintInput in = params_lint::LintInput::File(file);
-        in.follow_includes = request.read.follow_includes;
-        report.Append(params_lint::Lint(in, rules));
+    {
+        const SizeLimit limit(request.read.max_size);
+        for (const std::string &file : request.files) {
+            params_lint::LintInput in = params_lint::LintInput::File(file);
+            in.follow_includes = request.read.follow_includes;
+            report.Append(params_lint::Lint(in, rules));
+        }
     }
-    params_set_max_file_size(saved);
 
     if (request.sarif) {
         params_lint::WriteSarif(std::cout, report);

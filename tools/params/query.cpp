@@ -3,15 +3,11 @@
 
 #include <exception>
 
+#include "params/document.hpp"
+
 namespace params_cli {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 struct Reader {
     const ReadOptions *options;
@@ -84,28 +80,13 @@ Listing ReadListing(const std::string &path, const ReadOptions &options) {
     return std::move(reader.listing);
 }
 
+// The document layer folds and compares names as get must: one rule.
 std::string NormaliseName(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (!IsBlank(c))
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    if (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
+    return params::detail::fold_blanks(name);
 }
 
 bool SameName(std::string_view a, std::string_view b, bool ignore_case) {
-    if (a.size() != b.size())
-        return false;
-    if (!ignore_case)
-        return a == b;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i]))
-            return false;
-    return true;
+    return ignore_case ? params::detail::equals_ignoring_case(a, b) : a == b;
 }
 
 std::vector<const ParameterEntry *> Lookup(const Listing &listing,

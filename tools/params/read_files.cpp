@@ -11,22 +11,6 @@ namespace params_cli {
 
 namespace {
 
-// The host's size limit for the length of one read.
-class SizeLimit {
-  public:
-    explicit SizeLimit(unsigned long long max)
-        : saved_(params_max_file_size()) {
-        params_set_max_file_size(max > SIZE_MAX ? SIZE_MAX
-                                                : static_cast<size_t>(max));
-    }
-    ~SizeLimit() { params_set_max_file_size(saved_); }
-    SizeLimit(const SizeLimit &) = delete;
-    SizeLimit &operator=(const SizeLimit &) = delete;
-
-  private:
-    size_t saved_;
-};
-
 void ShowError(const params_message &m) {
     if (m.level > 0)
         return;
@@ -38,6 +22,13 @@ void ShowError(const params_message &m) {
 }
 
 } // namespace
+
+SizeLimit::SizeLimit(unsigned long long max) : saved_(params_max_file_size()) {
+    params_set_max_file_size(max > SIZE_MAX ? SIZE_MAX
+                                            : static_cast<size_t>(max));
+}
+
+SizeLimit::~SizeLimit() { params_set_max_file_size(saved_); }
 
 Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
     const SizeLimit limit(settings.max_size);

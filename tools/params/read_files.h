@@ -4,12 +4,26 @@
 #ifndef PARAMS_CLI_READ_FILES_H
 #define PARAMS_CLI_READ_FILES_H
 
+#include <cstddef>
 #include <string>
 
 #include "command.h"
 #include "query.h"
 
 namespace params_cli {
+
+// The host's size limit on every file read, for the length of a
+// subcommand's reading (max: bytes, 0 for none).
+class SizeLimit {
+  public:
+    explicit SizeLimit(unsigned long long max);
+    ~SizeLimit();
+    SizeLimit(const SizeLimit &) = delete;
+    SizeLimit &operator=(const SizeLimit &) = delete;
+
+  private:
+    size_t saved_;
+};
 
 // Reads `path` as `settings` say. The parse's errors (level 0) go to
 // standard error as FILE:LINE:COLUMN: error: TEXT; skipped lines are
