@@ -43,7 +43,7 @@ cmake --build "$build" --target params_params > "$log" 2>&1 ||
     { cat "$log"; exit 1; }
 lib=$(find "$build/src" -maxdepth 1 -name 'libparams.*' \( -name '*.a' -o -name '*.so' \) | head -n 1)
 driver=$build/scaling
-"${CXX:-c++}" -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -Isrc \
+"${CXX:-c++}" -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -Iinclude \
     bench/scaling.cpp "$lib" -Wl,-rpath,"$PWD/$build/src" -o "$driver"
 
 if [ $# -gt 0 ]; then

@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
     return 0;
 }
 EOF
-"${CXX:-c++}" -O2 -std=c++17 -Isrc "$work/driver.cpp" "$build/src/libparams.a" \
+"${CXX:-c++}" -O2 -std=c++17 -Iinclude "$work/driver.cpp" "$build/src/libparams.a" \
     -o "$work/driver"
 
 # --- generators: gen_<case> SIZE FILE; SIZE is the case's size unit -------

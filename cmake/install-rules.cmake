@@ -4,6 +4,7 @@
 # Installed layout (prefix-relative):
 #   include/params-VERSION/params/*.h, *.hpp   the parser and its C++ wrapper
 #   include/params-VERSION/host/*.h            the host layer
+#   include/params-VERSION/base/export.h       what both use
 #   LIBDIR/libparams.a (or .so)
 #   LIBDIR/cmake/params/                       find_package(params CONFIG)
 #   LIBDIR/pkgconfig/params.pc                 pkg-config --cflags --libs params
@@ -26,17 +27,28 @@ install(TARGETS params_params
             NAMELINK_COMPONENT params_Development
     RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT params_Runtime)
 
-install(DIRECTORY
-        "${PROJECT_SOURCE_DIR}/src/params"
-        "${PROJECT_SOURCE_DIR}/src/host"
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${params_include_subdir}"
-    COMPONENT params_Development
-    FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp"
-    # The parser's own: its fast paths, what its units share, and what it
-    # tells the host layer.
-    PATTERN "fast_paths.h" EXCLUDE PATTERN "scan.h" EXCLUDE
-    PATTERN "context.h" EXCLUDE PATTERN "edit_internal.h" EXCLUDE
-    PATTERN "internal.h" EXCLUDE)
+# The public headers, listed one by one: a header added to include/ is
+# installed only once it is named here, and nothing private ever is.
+set(params_public_headers
+    base/export.h
+    params/params.h
+    params/params.hpp
+    params/edit.h
+    params/edit.hpp
+    params/convert.hpp
+    params/document.hpp
+    host/host.h
+    host/alloc.h
+    host/charset.h
+    host/client.h
+    host/debug.h
+    host/loadfile.h)
+foreach(header IN LISTS params_public_headers)
+    get_filename_component(header_dir "${header}" DIRECTORY)
+    install(FILES "${PROJECT_SOURCE_DIR}/include/${header}"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${params_include_subdir}/${header_dir}"
+        COMPONENT params_Development)
+endforeach()
 
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}"

@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "params/scan.h"
+#include "scan.h"
 
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "params/context.h"
+#include "context.h"
 
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {

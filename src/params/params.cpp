@@ -20,8 +20,8 @@
 
 #include "host/host.h"
 #include "host/internal.h"
-#include "params/fast_paths.h"
-#include "params/scan.h"
+#include "fast_paths.h"
+#include "scan.h"
 
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {

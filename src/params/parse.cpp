@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "host/internal.h"
-#include "params/context.h"
+#include "context.h"
 
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {

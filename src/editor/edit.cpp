@@ -6,17 +6,16 @@
  * inserted) together with the items the changed file must give, makes the
  * changes, and lists the result again to see that it gives exactly those.
  *
- * The reference build takes the parser's units again to compare scanners;
- * the editor has no scanner of its own, so it stays out of that build.
+ * The editor is a layer above the parser: it uses the public parse call
+ * only, and the reference build, which takes the parser's units again to
+ * compare scanners, does not take it.
  */
-#ifndef PARAMS_REFERENCE_SCAN
-
 #include "params/edit.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "params/edit_internal.h"
+#include "editing.h"
 #include "params/params.h"
 
 namespace params {
@@ -816,5 +815,3 @@ extern "C" void params_edit_free(params_edit_result *result) {
     params_free(result->file);
     *result = params_edit_result{};
 }
-
-#endif /* PARAMS_REFERENCE_SCAN */

@@ -5,7 +5,7 @@
 #ifndef PARAMS_HOST_CLIENT_H
 #define PARAMS_HOST_CLIENT_H
 
-#include "params/export.h"
+#include "base/export.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -28,7 +28,7 @@
 #ifndef PARAMS_HOST_DEBUG_H
 #define PARAMS_HOST_DEBUG_H
 
-#include "params/export.h"
+#include "base/export.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -14,7 +14,7 @@
 #ifndef PARAMS_HOST_CHARSET_H
 #define PARAMS_HOST_CHARSET_H
 
-#include "params/export.h"
+#include "base/export.h"
 
 #ifdef __cplusplus
 extern "C" {

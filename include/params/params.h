@@ -21,7 +21,7 @@
 
 #include <stddef.h>
 
-#include "params/export.h"
+#include "base/export.h"
 
 #ifdef __cplusplus
 extern "C" {

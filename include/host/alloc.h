@@ -17,7 +17,7 @@
 
 #include <stddef.h>
 
-#include "params/export.h"
+#include "base/export.h"
 
 #ifdef __cplusplus
 extern "C" {

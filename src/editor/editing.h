@@ -6,8 +6,8 @@
  * allocator, and nothing here throws: a growth that fails returns false
  * and leaves what was there. Private to the library: not installed.
  */
-#ifndef PARAMS_EDIT_INTERNAL_H
-#define PARAMS_EDIT_INTERNAL_H
+#ifndef PARAMS_EDITOR_EDITING_H
+#define PARAMS_EDITOR_EDITING_H
 
 #include <cstddef>
 #include <cstdint>
@@ -400,4 +400,4 @@ inline bool LastLineBlank(string_view t) {
 } // namespace editing
 } // namespace params
 
-#endif // PARAMS_EDIT_INTERNAL_H
+#endif // PARAMS_EDITOR_EDITING_H
