@@ -119,6 +119,54 @@ typedef struct params_location {
     size_t value_offset;
 } params_location;
 
+/*
+ * Every message the library raises has a code, stable from release to
+ * release, and a short name ("header-cut-by-newline"). The catalogue below
+ * gives each one's level, the function that raises it and its text, as the
+ * library raises it; docs/messages.md lists them all.
+ */
+typedef enum params_message_code {
+    PARAMS_MSG_UNKNOWN = 0, /* raised by no code of the library's */
+    PARAMS_MSG_PROCESSING_FILE = 1,
+    PARAMS_MSG_BUFFER_ALLOCATION_FAILED = 2,
+    PARAMS_MSG_PARSE_FAILED = 3,
+    PARAMS_MSG_MISSING_CALLBACK = 4,
+    PARAMS_MSG_CANNOT_OPEN = 5,
+    PARAMS_MSG_SECTION_GROWTH_FAILED = 6,
+    PARAMS_MSG_HEADER_CUT_BY_NEWLINE = 7,
+    PARAMS_MSG_EMPTY_SECTION_NAME = 8,
+    PARAMS_MSG_HEADER_CUT_BY_EOF = 9,
+    PARAMS_MSG_PARAMETER_GROWTH_FAILED = 10,
+    PARAMS_MSG_EMPTY_PARAMETER_NAME = 11,
+    PARAMS_MSG_LINE_WITHOUT_EQUALS = 12,
+    PARAMS_MSG_EOF_IN_NAME = 13,
+    PARAMS_MSG_INCLUDE_LOOP = 14,
+    PARAMS_MSG_INCLUDE_TOO_DEEP = 15,
+    PARAMS_MSG_INCLUDE_NOT_REGULAR = 16,
+    PARAMS_MSG_INCLUDE_COUNT_LIMIT = 17,
+    PARAMS_MSG_INCLUDE_SIZE_LIMIT = 18,
+    PARAMS_MSG_COUNT = 19 /* not a code: how many there are */
+} params_message_code;
+
+/* One entry of the catalogue. */
+typedef struct params_message_info {
+    params_message_code code;
+    const char *name;     /* kebab-case, e.g. "empty-section-name" */
+    int level;            /* as raised (cannot-open: 1 in a client) */
+    const char *function; /* the raising function, as in the prefix */
+    const char *format;   /* printf-style; the first %s is the prefix
+                             "params:FUNCTION() -" */
+} params_message_info;
+
+/* The whole catalogue, in code order (*count gets its length), and one
+ * code's entry (null for a value that is no code). */
+PARAMS_API const params_message_info *params_message_catalogue(size_t *count);
+PARAMS_API const params_message_info *
+params_message_info_of(params_message_code code);
+
+/* A code's short name; "unknown" for a value that is no code. */
+PARAMS_API const char *params_message_name(params_message_code code);
+
 /* A message of a parse, as its message handler receives it. */
 typedef struct params_message {
     int level;        /* 0 stops the parse, 1 a skipped line, 3 progress */
@@ -132,6 +180,14 @@ typedef struct params_message {
     /* Where the library raised it, as the log's header names it. */
     const char *source;
     int source_line;
+    params_message_code code; /* which message it is */
+    /* What the text names, as plain strings (null when it names none):
+     * the subject is the file name (cannot-open, processing-file), the
+     * text read so far (a malformed header or line), the include's target
+     * or the missing callback; the detail is the system's error text
+     * (cannot-open) or why an include was not followed. */
+    const char *subject;
+    const char *detail;
 } params_message;
 
 /* What a parse came to. The first four are what stopped it; an include

@@ -36,25 +36,29 @@ bool IsOpenInChain(const Frame *frame, const struct stat &st) {
     return false;
 }
 
+/* What MayFollow() returns for an include that may be followed. */
+constexpr params_message_code kMayFollow = PARAMS_MSG_UNKNOWN;
+
 /* Why the file that `st` describes (null: it could not be examined, and
- * the open will say why) is not to be followed from the innermost file;
- * writes the reason to `why` and returns false, or returns true. */
-bool MayFollow(Context *ctx, const struct stat *st, char *why, size_t size) {
+ * the open will say why) is not to be followed from the innermost file:
+ * the message's code, with the reason written to `why`; or kMayFollow. */
+params_message_code MayFollow(Context *ctx, const struct stat *st, char *why,
+                              size_t size) {
     const Frame *including = ctx->frame;
     if (st != nullptr && IsOpenInChain(including, *st)) {
         std::snprintf(why, size, "it is already open (include loop)");
-        return false;
+        return PARAMS_MSG_INCLUDE_LOOP;
     }
     if (including->depth + 1 > ctx->max_include_depth) {
         std::snprintf(why, size, "includes nest deeper than %d levels",
                       ctx->max_include_depth);
-        return false;
+        return PARAMS_MSG_INCLUDE_TOO_DEEP;
     }
     /* A FIFO would block the parse until a writer came, and a device may
      * never end; only the file the call names may be either. */
     if (st != nullptr && !S_ISREG(st->st_mode)) {
         std::snprintf(why, size, "not a regular file");
-        return false;
+        return PARAMS_MSG_INCLUDE_NOT_REGULAR;
     }
     /* The limits stop every further include of the call, so that a file
      * which includes another a million times says so once. */
@@ -63,7 +67,7 @@ bool MayFollow(Context *ctx, const struct stat *st, char *why, size_t size) {
         std::snprintf(why, size,
                       "%zu includes have been followed already; no more are",
                       ctx->max_includes);
-        return false;
+        return PARAMS_MSG_INCLUDE_COUNT_LIMIT;
     }
     const size_t max = ctx->max_include_bytes;
     const auto bytes = st != nullptr ? static_cast<size_t>(st->st_size) : 0;
@@ -73,9 +77,9 @@ bool MayFollow(Context *ctx, const struct stat *st, char *why, size_t size) {
                       "the files read would pass %zu bytes; no more "
                       "includes are followed",
                       max);
-        return false;
+        return PARAMS_MSG_INCLUDE_SIZE_LIMIT;
     }
-    return true;
+    return kMayFollow;
 }
 
 } // namespace
@@ -106,10 +110,10 @@ int FollowInclude(Context *ctx, char *target) {
     struct stat st;
     const bool known = ::stat(target, &st) == 0;
     char why[128];
-    if (!MayFollow(ctx, known ? &st : nullptr, why, sizeof why)) {
-        PARAMS_DEBUG_AS(
-            "Include", 0,
-            ("%s Include \"%s\" not followed: %s\n", func, target, why));
+    const params_message_code refusal =
+        MayFollow(ctx, known ? &st : nullptr, why, sizeof why);
+    if (refusal != kMayFollow) {
+        PARAMS_RAISE(refusal, target, why, func, target, why);
         params_free(target);
         IncludeFailed(ctx, PARAMS_INCLUDE_REFUSED, 0);
         return 1;

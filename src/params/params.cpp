@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "fast_paths.h"
 #include "host/host.h"
 #include "host/internal.h"
-#include "fast_paths.h"
 #include "scan.h"
 
 namespace params {
@@ -80,12 +80,12 @@ inline int GrowBuffer(int i) {
     return 1;
 }
 
-/* The growth rule as a scanner applies it: a failure is logged in the
- * scanner's name (its prefix is func) and ends the parse. */
-inline bool GrowOrReport(int i, const char *scanner, const char *func) {
+/* The growth rule as a scanner applies it: a failure is logged as the
+ * scanner's message (`code`; its prefix is func) and ends the parse. */
+inline bool GrowOrReport(int i, params_message_code code, const char *func) {
     if (GrowBuffer(i))
         return true;
-    PARAMS_DEBUG_AS(scanner, 0, ("%s Memory re-allocation failure.", func));
+    PARAMS_RAISE(code, nullptr, nullptr, func);
     NoteStop(PARAMS_OUT_OF_MEMORY);
     return false;
 }
@@ -258,9 +258,7 @@ int CloseSection(ConfFile *InFile, const Handlers &h, int end) {
     static const char func[] = "params:Section() -";
     bufr[end] = '\0';
     if (end == 0) {
-        PARAMS_DEBUG_AS(
-            "Section", 0,
-            ("%s Empty section name in configuration file.\n", func));
+        PARAMS_RAISE(PARAMS_MSG_EMPTY_SECTION_NAME, nullptr, nullptr, func);
         return 0;
     }
     if (!DeliverSection(InFile, h, _unix_to_dos(bufr, 1)))
@@ -280,7 +278,7 @@ int Section(ConfFile *InFile, const Handlers &h) {
 
     int c = EatWhitespace(InFile);
     while (c > 0) {
-        if (!GrowOrReport(i, "Section", func))
+        if (!GrowOrReport(i, PARAMS_MSG_SECTION_GROWTH_FAILED, func))
             return 0;
         switch (c) {
         case ']':
@@ -289,9 +287,8 @@ int Section(ConfFile *InFile, const Handlers &h) {
         case '\n':
             if (!ContinueName(InFile, &i, &end, &walk)) {
                 bufr[end] = '\0';
-                PARAMS_DEBUG(
-                    0, ("%s Badly formed line in configuration file: %s\n",
-                        func, bufr));
+                PARAMS_RAISE(PARAMS_MSG_HEADER_CUT_BY_NEWLINE, bufr, nullptr,
+                             func, bufr);
                 return 0;
             }
             c = mygetc(InFile);
@@ -321,8 +318,7 @@ int Section(ConfFile *InFile, const Handlers &h) {
 
     /* The input ended, or a NUL byte cut the header short. */
     bufr[end] = '\0';
-    PARAMS_DEBUG(
-        0, ("%s Unexpected EOF in the configuration file: %s\n", func, bufr));
+    PARAMS_RAISE(PARAMS_MSG_HEADER_CUT_BY_EOF, bufr, nullptr, func, bufr);
     return 0;
 }
 
@@ -336,14 +332,13 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
     fast::Walk walk;
 
     for (;;) {
-        if (!GrowOrReport(i, "Parameter", func))
+        if (!GrowOrReport(i, PARAMS_MSG_PARAMETER_GROWTH_FAILED, func))
             return 0;
         switch (c) {
         case '=':
             if (end == 0) {
-                PARAMS_DEBUG_AS(
-                    "Parameter", 0,
-                    ("%s Invalid parameter name in config. file.\n", func));
+                PARAMS_RAISE(PARAMS_MSG_EMPTY_PARAMETER_NAME, nullptr, nullptr,
+                             func);
                 return 0;
             }
             /* The NUL between name and value also keeps a backslash at the
@@ -356,10 +351,8 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
         case '\n':
             if (!ContinueName(InFile, &i, &end, &walk)) {
                 bufr[end] = '\0';
-                PARAMS_DEBUG_AS("Parameter", 1,
-                                ("%s Ignoring badly formed line in "
-                                 "configuration file: %s\n",
-                                 func, bufr));
+                PARAMS_RAISE(PARAMS_MSG_LINE_WITHOUT_EQUALS, bufr, nullptr,
+                             func, bufr);
                 return 1;
             }
             c = mygetc(InFile);
@@ -376,9 +369,7 @@ int ParameterName(ConfFile *InFile, int c, int *vstart) {
             if (c <= 0) {
                 /* The end of the input, or a NUL byte, before any "=". */
                 bufr[i] = '\0';
-                PARAMS_DEBUG_AS(
-                    "Parameter", 1,
-                    ("%s Unexpected end-of-file at: %s\n", func, bufr));
+                PARAMS_RAISE(PARAMS_MSG_EOF_IN_NAME, bufr, nullptr, func, bufr);
                 return 1;
             }
             bufr[i++] = static_cast<char>(c);
@@ -401,7 +392,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
 
     int c = EatWhitespace(InFile);
     while (c > 0) {
-        if (!GrowOrReport(i, "Parameter", func))
+        if (!GrowOrReport(i, PARAMS_MSG_PARAMETER_GROWTH_FAILED, func))
             return 0;
         if (c == '\n') {
             i = Continuation(bufr, i, &walk);
@@ -529,9 +520,9 @@ ConfFile *OpenConfFile(const char *FileName, int *error) {
     char *data = file_load(FileName, &length);
     if (data == nullptr) {
         *error = errno; /* before the log can disturb it */
-        PARAMS_DEBUG(lvl,
-                     ("%s Unable to open configuration file \"%s\":\n\t%s\n",
-                      func, FileName, std::strerror(*error)));
+        PARAMS_RAISE_AT(lvl, PARAMS_MSG_CANNOT_OPEN, FileName,
+                        std::strerror(*error), func, FileName,
+                        std::strerror(*error));
         params_free(f);
         return nullptr;
     }
@@ -553,9 +544,7 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     static const char func[] = "params:pm_process() -";
     last_stop = params_stop{0, 0, 0, 0}; /* until this file is read */
 
-    PARAMS_DEBUG_AS(
-        "pm_process", 3,
-        ("%s Processing configuration file \"%s\"\n", func, FileName));
+    PARAMS_RAISE(PARAMS_MSG_PROCESSING_FILE, FileName, nullptr, func, FileName);
 
     int result;
     if (bufr != nullptr) {
@@ -566,8 +555,8 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
         bufr = static_cast<char *>(params_malloc(kBufferStep));
         if (bufr == nullptr) {
             bSize = 0;
-            PARAMS_DEBUG_AS("pm_process", 0,
-                            ("%s memory allocation failure.\n", func));
+            PARAMS_RAISE(PARAMS_MSG_BUFFER_ALLOCATION_FAILED, nullptr, nullptr,
+                         func);
             NoteStop(PARAMS_OUT_OF_MEMORY);
             Frame *frame = InFile->frame;
             if (h.ctx != nullptr)
@@ -592,9 +581,7 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     myfile_close(InFile);
 
     if (!result)
-        PARAMS_DEBUG_AS(
-            "pm_process", 0,
-            ("%s Failed.  Error returned from params:parse().\n", func));
+        PARAMS_RAISE(PARAMS_MSG_PARSE_FAILED, nullptr, nullptr, func);
     if (h.ctx != nullptr)
         ContextFileDone(h.ctx, frame, result);
     return result;
@@ -618,6 +605,14 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
     /* A plain parse, even when a params_parse() handler started it: its
      * messages go to the process-wide log at the process-wide level. */
     const scan::ActiveScope plain(nullptr);
+    /* Both callbacks are called for what the file holds, so a missing one
+     * fails the call before anything is read, as any other failure. */
+    if (sfunc == nullptr || pfunc == nullptr) {
+        static const char func[] = "params:pm_process() -";
+        const char *which = sfunc == nullptr ? "section" : "parameter";
+        PARAMS_RAISE(PARAMS_MSG_MISSING_CALLBACK, which, nullptr, func, which);
+        return 0;
+    }
     int error;
     scan::ConfFile *InFile = scan::OpenConfFile(FileName, &error);
     if (InFile == nullptr)

@@ -15,8 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/internal.h"
 #include "context.h"
+#include "host/internal.h"
 
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {
@@ -190,8 +190,9 @@ void RouteMessage(void *, int level, const char *file, const char *func,
         params_log_to_process_sink(level, file, func, line, text);
         return;
     }
-    params_message m{level, text, MessageBody(text), func, ctx->top_name, 0, 0,
-                     file,  line};
+    params_message m{
+        level, text, MessageBody(text), func,           ctx->top_name, 0, 0,
+        file,  line, raised.code,       raised.subject, raised.detail};
     if (Frame *frame = ctx->frame) {
         const LineColumn at = frame->file != nullptr
                                   ? Locate(frame, frame->file->item)

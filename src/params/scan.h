@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include "host/host.h"
+#include "messages.h"
 #include "params/params.h"
 
 /* The reference build (PARAMS_REFERENCE_SCAN) links beside the library, so
@@ -108,12 +109,53 @@ class ActiveScope {
 } // namespace PARAMS_SCAN_NAMESPACE
 } // namespace params
 
-/* A message is raised up to the active call's level, which is the
- * process-wide one unless that call set its own. */
-#undef PARAMS_DEBUG_AS
-#define PARAMS_DEBUG_AS(func, level, body)                                     \
+namespace params {
+namespace PARAMS_SCAN_NAMESPACE {
+
+/* The message being raised, between its header and the end of its text:
+ * the context's message handler hands its code on. Any other message
+ * (a host's own, raised from a handler) finds it unset. */
+struct Raised {
+    params_message_code code;
+    const char *subject;
+    const char *detail;
+};
+inline thread_local Raised raised = {PARAMS_MSG_UNKNOWN, nullptr, nullptr};
+
+inline bool BeginMessage(params_message_code code, int level,
+                         const char *subject, const char *detail,
+                         const char *source, int line) {
+    raised = Raised{code, subject, detail};
+    if (dbghdr(level, source, catalogue::Of(code).function, line) != 0)
+        return true;
+    raised = Raised{PARAMS_MSG_UNKNOWN, nullptr, nullptr};
+    return false;
+}
+
+inline bool EndMessage() {
+    raised = Raised{PARAMS_MSG_UNKNOWN, nullptr, nullptr};
+    return true;
+}
+
+} // namespace PARAMS_SCAN_NAMESPACE
+} // namespace params
+
+/* Raises the catalogue's message `code` with its format's arguments (the
+ * location prefix first), up to the active call's level, which is the
+ * process-wide one unless that call set its own. `subject` and `detail`
+ * are what the text names, for a call's message handler. Nothing about the
+ * message is computed unless its level is to be written. */
+#define PARAMS_RAISE_AT(level, code, subject, detail, ...)                     \
     ((void)(params::PARAMS_SCAN_NAMESPACE::MessageLevel() >= (level) &&        \
-            dbghdr((level), PARAMS_SOURCE_NAME, (func), __LINE__) &&           \
-            (dbgtext body)))
+            params::PARAMS_SCAN_NAMESPACE::BeginMessage(                       \
+                (code), (level), (subject), (detail), PARAMS_SOURCE_NAME,      \
+                __LINE__) &&                                                   \
+            (dbgtext(params::catalogue::Of(code).format, __VA_ARGS__),         \
+             params::PARAMS_SCAN_NAMESPACE::EndMessage())))
+
+/* The same at the level the catalogue gives the message. */
+#define PARAMS_RAISE(code, subject, detail, ...)                               \
+    PARAMS_RAISE_AT(params::catalogue::Of(code).level, code, subject, detail,  \
+                    __VA_ARGS__)
 
 #endif /* PARAMS_SCAN_H */

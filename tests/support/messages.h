@@ -79,6 +79,13 @@ inline std::string IncludeNotFollowed(std::string_view target,
 inline const std::string kBufferFailure =
     kProcess + "memory allocation failure.\n";
 
+// pm_process() called without one of its callbacks ("section" or
+// "parameter").
+inline std::string MissingCallback(std::string_view which) {
+    return kProcess + "No " + std::string(which) +
+           " callback was given: both are required.\n";
+}
+
 // The summary that every failed parse ends with.
 inline const std::string kFailedText =
     kProcess + "Failed.  Error returned from params:parse().\n";
