@@ -52,7 +52,7 @@ struct At {
 
 params_location Location(Span s, At v = {0, 0, 0}) {
     return params_location{nullptr, s.line, s.column, s.offset, s.length,
-                           s.lines, v.line, v.column, v.offset};
+                           s.lines, v.line, v.column, v.offset, 0};
 }
 
 std::string Sec(const std::string &name, Span s,

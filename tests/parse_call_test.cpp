@@ -678,3 +678,61 @@ TEST(Nesting, EveryHandlerGetsThePointerGiven) {
 }
 
 } // namespace
+
+// Files are told apart by their numbers: a file included twice is two
+// readings with two numbers though its name is the same, an include that
+// cannot be opened has a number of its own, and items, messages and file
+// events agree on them.
+TEST(FileIds, ItemsMessagesAndFileEventsAgreeOnEachReading) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.Write("twice.conf", "t = 1\noops\n");
+    const std::string top = dir.Write(
+        "top.conf", "[a]\ninclude = twice.conf\ninclude = missing.conf\n"
+                    "include = twice.conf\nz = 9\n");
+    struct Seen {
+        std::vector<std::pair<std::string, size_t>> items; // name, file id
+        std::vector<std::pair<params_message_code, size_t>> messages;
+        std::vector<std::vector<size_t>> files; // id, parent, depth
+    } seen;
+    params_options o{};
+    o.user = &seen;
+    o.path = top.c_str();
+    o.follow_includes = 1;
+    o.locations = 1;
+    o.own_level = 1;
+    o.level = 1;
+    o.on_section = [](void *u, char *name, const params_location *at) {
+        static_cast<Seen *>(u)->items.emplace_back(name, at->file_id);
+        return 1;
+    };
+    o.on_parameter = [](void *u, char *name, char *,
+                        const params_location *at) {
+        static_cast<Seen *>(u)->items.emplace_back(name, at->file_id);
+        return 1;
+    };
+    o.on_message = [](void *u, const params_message *m) {
+        static_cast<Seen *>(u)->messages.emplace_back(m->code, m->file_id);
+    };
+    o.on_file = [](void *u, const params_file_event *e) {
+        static_cast<Seen *>(u)->files.push_back(
+            {e->file_id, e->parent_id, static_cast<size_t>(e->depth)});
+    };
+    EXPECT_EQ(params_parse(&o, nullptr), PARAMS_CANNOT_OPEN);
+    using Item = std::pair<std::string, size_t>;
+    EXPECT_EQ(seen.items, (std::vector<Item>{{"a", 0},
+                                             {"include", 0},
+                                             {"t", 1},
+                                             {"include", 0},
+                                             {"include", 0},
+                                             {"t", 3},
+                                             {"z", 0}}));
+    using Message = std::pair<params_message_code, size_t>;
+    EXPECT_EQ(seen.messages,
+              (std::vector<Message>{{PARAMS_MSG_LINE_WITHOUT_EQUALS, 1},
+                                    {PARAMS_MSG_CANNOT_OPEN, 0},
+                                    {PARAMS_MSG_LINE_WITHOUT_EQUALS, 3}}));
+    // In the order each reading ended: id, parent, depth.
+    EXPECT_EQ(seen.files, (std::vector<std::vector<size_t>>{
+                              {1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {0, 0, 0}}));
+}

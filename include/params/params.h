@@ -117,6 +117,11 @@ typedef struct params_location {
     size_t value_line;
     size_t value_column;
     size_t value_offset;
+    /* The file's number in the call: 0 for the file the call names, then
+     * 1, 2, ... for each include in the order it was tried (a file read
+     * twice has two numbers). The file events and messages give the same
+     * numbers, so a caller tells files apart without comparing names. */
+    size_t file_id;
 } params_location;
 
 /*
@@ -188,6 +193,8 @@ typedef struct params_message {
      * (cannot-open) or why an include was not followed. */
     const char *subject;
     const char *detail;
+    size_t file_id; /* the number of the file it is about (as
+                       params_location's) */
 } params_message;
 
 /* What a parse came to. The first four are what stopped it; an include
@@ -221,6 +228,8 @@ typedef struct params_file_event {
                              return 1 for PARAMS_PARSED, else 0) */
     int error;            /* PARAMS_CANNOT_OPEN: errno */
     params_stop stop;     /* where its parse stopped (see params_last_stop) */
+    size_t file_id;       /* its number (as params_location's) */
+    size_t parent_id;     /* the including file's number; 0 at depth 0 */
 } params_file_event;
 
 /* The handlers: `where` is null unless locations were asked for. A section

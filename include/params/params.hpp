@@ -297,6 +297,7 @@ struct location {
     std::size_t value_line = 0;
     std::size_t value_column = 0;
     std::size_t value_offset = 0;
+    std::size_t file_id = 0; // the file's number in the call
 };
 
 struct section {
@@ -318,6 +319,22 @@ struct message {
     std::string_view file;
     std::size_t line = 0; // 0: the file as a whole
     std::size_t column = 0;
+    params_message_code code = PARAMS_MSG_UNKNOWN;
+    std::string_view subject; // what the text names (see params_message)
+    std::string_view detail;
+    std::size_t file_id = 0;
+};
+
+// A file of the parse has been read, or could not be opened (see
+// params_file_event).
+struct file_event {
+    std::string_view file;
+    int depth = 0;
+    params::result result = params::result::parsed;
+    int error = 0;
+    params_stop stop{};
+    std::size_t file_id = 0;
+    std::size_t parent_id = 0;
 };
 
 struct outcome {
@@ -355,6 +372,7 @@ struct options {
     std::size_t max_includes = 10000;
     std::size_t max_include_bytes = std::size_t(1) << 30;
     std::function<void(const message &)> on_message;
+    std::function<void(const file_event &)> on_file;
 };
 
 namespace detail {
@@ -374,10 +392,10 @@ template <class S, class P> struct parse_frame {
 inline location to_location(const params_location *where) noexcept {
     if (where == nullptr)
         return location{};
-    return location{
-        where->file,       where->line,         where->column,
-        where->offset,     where->length,       where->lines,
-        where->value_line, where->value_column, where->value_offset};
+    return location{where->file,       where->line,         where->column,
+                    where->offset,     where->length,       where->lines,
+                    where->value_line, where->value_column, where->value_offset,
+                    where->file_id};
 }
 
 template <class S, class P>
@@ -426,9 +444,28 @@ void parse_message_thunk(void *user, const params_message *m) noexcept {
     auto &frame = *static_cast<parse_frame<S, P> *>(user);
     if (frame.error)
         return;
+    const auto view = [](const char *s) {
+        return s != nullptr ? std::string_view(s) : std::string_view();
+    };
     try {
-        frame.opts->on_message(message{m->level, m->text, m->body, m->func,
-                                       m->file, m->line, m->column});
+        frame.opts->on_message(message{
+            m->level, m->text, m->body, m->func, view(m->file), m->line,
+            m->column, m->code, view(m->subject), view(m->detail), m->file_id});
+    } catch (...) {
+        frame.error = std::current_exception();
+    }
+}
+
+// As for messages: the next item's handler stops the parse.
+template <class S, class P>
+void parse_file_thunk(void *user, const params_file_event *e) noexcept {
+    auto &frame = *static_cast<parse_frame<S, P> *>(user);
+    if (frame.error)
+        return;
+    try {
+        frame.opts->on_file(file_event{
+            e->file, e->depth, static_cast<params::result>(e->result), e->error,
+            e->stop, e->file_id, e->parent_id});
     } catch (...) {
         frame.error = std::current_exception();
     }
@@ -445,6 +482,8 @@ outcome run_parse(const source &in, S &on_section, P &on_parameter,
     o.on_parameter = &parse_parameter_thunk<S, P>;
     if (opts.on_message)
         o.on_message = &parse_message_thunk<S, P>;
+    if (opts.on_file)
+        o.on_file = &parse_file_thunk<S, P>;
     if (in.is_text) {
         // A null pointer would mean "no text": an empty view still is one.
         o.text = in.bytes.data() != nullptr ? in.bytes.data() : "";

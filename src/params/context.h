@@ -28,6 +28,7 @@ struct Frame {
     const char *name; /* the display name, for locations */
     const char *path; /* what its relative includes resolve from */
     int depth;        /* 0 for the file the call names */
+    size_t id;        /* its number in the call (params_location) */
     Frame *outer;     /* the file that included this one */
     bool known;       /* whether dev and ino were read */
     dev_t dev;
@@ -61,6 +62,7 @@ struct Context {
     int include_error;
     size_t include_line;
 
+    size_t next_file_id; /* the number the next file tried gets */
     size_t includes_followed;
     size_t bytes_read;     /* by every file of the call, the first included */
     bool includes_stopped; /* a limit was reached: none is followed now */
@@ -74,9 +76,16 @@ LineColumn Locate(Frame *frame, const unsigned char *p);
  * the scan; returns pm_process()'s result for it. */
 int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName);
 
-/* Tells the caller's file handler (if any) how a file of the call ended;
- * `read`: whether its scan ran, so that it has a stop to tell. */
-void ReportFile(Context *ctx, const char *name, int depth, params_result result,
+/* Tells the caller's file handler (if any) how a file of the call ended:
+ * the file numbered `id`, included from `parent`'s; `read`: whether its
+ * scan ran, so that it has a stop to tell. */
+struct EndedFile {
+    const char *name;
+    int depth;
+    size_t id;
+    size_t parent;
+};
+void ReportFile(Context *ctx, const EndedFile &file, params_result result,
                 int error, bool read);
 
 /* The line, in the file the call names, that the scan stands on now. */

@@ -121,10 +121,11 @@ int FollowInclude(Context *ctx, char *target) {
 
     ctx->includes_followed++;
     const int depth = ctx->frame->depth + 1;
+    const size_t id = ctx->next_file_id++;
     int error;
     ConfFile *f = OpenConfFile(target, &error);
     if (f == nullptr) {
-        ReportFile(ctx, target, depth,
+        ReportFile(ctx, EndedFile{target, depth, id, ctx->frame->id},
                    error != 0 ? PARAMS_CANNOT_OPEN : PARAMS_OUT_OF_MEMORY,
                    error, false);
         params_free(target);
@@ -140,6 +141,7 @@ int FollowInclude(Context *ctx, char *target) {
     Frame frame{};
     frame.name = target;
     frame.path = target;
+    frame.id = id;
     frame.known = known;
     frame.dev = known ? st.st_dev : dev_t();
     frame.ino = known ? st.st_ino : ino_t();

@@ -149,6 +149,7 @@ void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
     where->value_line = 0;
     where->value_column = 0;
     where->value_offset = 0;
+    where->file_id = frame->id;
     if (value != nullptr)
         where->value_offset = static_cast<size_t>(value - f->data);
     if (f->breaks == frame->breaks_seen) {
@@ -190,14 +191,23 @@ void RouteMessage(void *, int level, const char *file, const char *func,
         params_log_to_process_sink(level, file, func, line, text);
         return;
     }
-    params_message m{
-        level, text, MessageBody(text), func,           ctx->top_name, 0, 0,
-        file,  line, raised.code,       raised.subject, raised.detail};
+    params_message m{};
+    m.level = level;
+    m.text = text;
+    m.body = MessageBody(text);
+    m.func = func;
+    m.file = ctx->top_name;
+    m.source = file;
+    m.source_line = line;
+    m.code = raised.code;
+    m.subject = raised.subject;
+    m.detail = raised.detail;
     if (Frame *frame = ctx->frame) {
         const LineColumn at = frame->file != nullptr
                                   ? Locate(frame, frame->file->item)
                                   : frame->stopped_at;
         m.file = frame->name;
+        m.file_id = frame->id;
         m.line = at.line;
         m.column = at.column;
     }
@@ -278,6 +288,8 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
         top.ino = st.st_ino;
     }
     ctx->bytes_read = f->length;
+    top.id = 0;
+    ctx->next_file_id = 1;
     const int parsed =
         ScanFile(ctx, &top, f, from_path ? opened : ctx->top_name);
     if (parsed == 0)
@@ -317,12 +329,13 @@ int ScanFile(Context *ctx, Frame *frame, ConfFile *f, const char *FileName) {
     return result;
 }
 
-void ReportFile(Context *ctx, const char *name, int depth, params_result result,
+void ReportFile(Context *ctx, const EndedFile &file, params_result result,
                 int error, bool read) {
     const params_options &o = *ctx->options;
     if (o.on_file == nullptr)
         return;
-    params_file_event event{name, depth, result, error, params_stop{}};
+    params_file_event event{file.name,     file.depth, result,     error,
+                            params_stop{}, file.id,    file.parent};
     if (read)
         params_last_stop(&event.stop);
     o.on_file(o.user, &event);
@@ -381,7 +394,8 @@ void ContextFileClosing(Context *ctx, ConfFile *f, int result) {
 }
 
 void ContextFileDone(Context *ctx, Frame *frame, int result) {
-    ReportFile(ctx, frame->name, frame->depth,
+    const size_t parent = frame->outer != nullptr ? frame->outer->id : 0;
+    ReportFile(ctx, EndedFile{frame->name, frame->depth, frame->id, parent},
                result != 0 ? PARAMS_PARSED : ctx->stop, 0, true);
 }
 
@@ -411,7 +425,8 @@ extern "C" params_result params_parse(const params_options *options,
     if (f == nullptr) {
         const params_result why =
             error != 0 ? PARAMS_CANNOT_OPEN : PARAMS_OUT_OF_MEMORY;
-        scan::ReportFile(&ctx, ctx.top_name, 0, why, error, false);
+        scan::ReportFile(&ctx, scan::EndedFile{ctx.top_name, 0, 0, 0}, why,
+                         error, false);
         return scan::Finish(status, why, error, 0);
     }
     return scan::ParseOpen(&ctx, f, status);
