@@ -37,6 +37,7 @@ set(params_public_headers
     params/edit.hpp
     params/convert.hpp
     params/document.hpp
+    params/record.hpp
     host/host.h
     host/alloc.h
     host/charset.h
