@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
-# cmake -DNM=nm -DLIBRARY=path -P exported_symbols.cmake: fails unless every
-# global symbol that LIBRARY defines is pm_process or starts with params_
-# (or, for C++, lies in namespace params), so that no name of ours can
-# clash with one of the host program's.
+# cmake -DNM=nm -DLIBRARY=path [-DINTERNAL=header] -P exported_symbols.cmake:
+# fails unless every global symbol that LIBRARY defines is pm_process or
+# starts with params_ (or, for C++, lies in namespace params), so that no
+# name of ours can clash with one of the host program's. With INTERNAL (for
+# a shared library), it also fails when the library exports any params_
+# function that the header declares: those calls are the library's own.
 execute_process(COMMAND "${NM}" -g --defined-only "${LIBRARY}"
     OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -43,5 +45,25 @@ if(seen EQUAL 0)
 endif()
 if(stray)
     message(FATAL_ERROR "${LIBRARY} exports names without the params_ prefix: ${stray}")
+endif()
+if(INTERNAL)
+    file(READ "${INTERNAL}" header)
+    string(REGEX MATCHALL "params_[a-z_]+\\(" calls "${header}")
+    if(NOT calls)
+        message(FATAL_ERROR "no params_ function found in ${INTERNAL}")
+    endif()
+    foreach(call IN LISTS calls)
+        string(REPLACE "(" "" call "${call}")
+        if(listing MATCHES "[ \n]${call}\n")
+            list(APPEND exported_internal "${call}")
+        endif()
+    endforeach()
+    if(exported_internal)
+        message(FATAL_ERROR "${LIBRARY} exports the internal calls of "
+            "${INTERNAL}: ${exported_internal}")
+    endif()
+    list(LENGTH calls internal_count)
+    message(STATUS "${LIBRARY}: none of the ${internal_count} calls of "
+        "${INTERNAL} exported")
 endif()
 message(STATUS "${LIBRARY}: ${seen} symbols, all pm_process or params_*")
