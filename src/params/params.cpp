@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "fast_paths.h"
 #include "host/host.h"
 #include "host/internal.h"
-#include "fast_paths.h"
 #include "scan.h"
 
 namespace params {
@@ -616,8 +616,10 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
                           ParameterCallback pfunc) {
     scan::last_stop = params_stop{0, 0, 0, 0};
     /* A plain parse, even when a params_parse() handler started it: its
-     * messages go to the process-wide log at the process-wide level. */
+     * messages go to the process-wide log at the process-wide level, and
+     * its file keeps to the process-wide maximum size. */
     const scan::ActiveScope plain(nullptr);
+    const ParamsThreadFileSize process_wide_size(0);
     int error;
     scan::ConfFile *InFile = scan::OpenConfFile(FileName, &error);
     if (InFile == nullptr)
