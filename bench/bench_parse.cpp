@@ -207,7 +207,7 @@ void BM_ParseCall(benchmark::State &state, const Case &c, ParseMode mode) {
         o.on_parameter = OnParameterAt;
         o.locations = mode.locations ? 1 : 0;
         // The included files come through the loader either way.
-        o.follow_includes = c.includes ? 1 : 0;
+        o.ignore_includes = c.includes ? 0 : 1;
         if (mode.buffer) {
             o.text = set.texts[i].data();
             o.length = set.texts[i].size();

@@ -31,6 +31,7 @@ install(TARGETS params_params
 # installed only once it is named here, and nothing private ever is.
 set(params_public_headers
     base/export.h
+    params/defaults.h
     params/params.h
     params/params.hpp
     params/edit.h

@@ -4,8 +4,8 @@
 #include <params/params.hpp>
 
 // Lists a file and the files it includes ("include = NAME", a NAME relative
-// to the including file's directory), each item with the file and line it
-// comes from.
+// to the including file's directory; followed unless the options say not),
+// each item with the file and line it comes from.
 int main(int argc, char **argv) {
     if (argc != 2)
         return 2;
@@ -13,8 +13,6 @@ int main(int argc, char **argv) {
         return std::filesystem::path(at.file).filename().string() + ':' +
                std::to_string(at.line);
     };
-    params::options options;
-    options.follow_includes = true;
     const params::outcome result = params::parse(
         params::file(argv[1]),
         [&](const params::section &s) {
@@ -24,8 +22,7 @@ int main(int argc, char **argv) {
             std::cout << origin(p.where) << ":\t" << p.name << " = " << p.value
                       << '\n';
             return true; // false stops the parse
-        },
-        options);
+        });
     if (!result)
         std::cerr << argv[1] << ": " << params::result_name(result.result)
                   << '\n';

@@ -67,6 +67,7 @@ Listing List(const std::string &text) {
     rec.options.text = text.data();
     rec.options.length = text.size();
     rec.options.name = kPath;
+    rec.options.ignore_includes = 1; // as the edit has them
     rec.options.locations = 1;
     rec.options.own_level = 1;
     rec.options.level = -1;

@@ -67,7 +67,7 @@ void Configure(params_options *o, const Input &in, const char *block) {
     o->text = block;
     o->length = in.main.size();
     o->name = "/nonexistent-params-fuzz/main";
-    o->follow_includes = in.follow ? 1 : 0;
+    o->ignore_includes = in.follow ? 0 : 1;
     o->max_include_depth = 4;
     o->max_includes = 32;
 }

@@ -34,10 +34,19 @@ struct input {
     }
 };
 
+// max_file_size=None is the default of <params/defaults.h>, as the C++
+// options have it.
+std::size_t file_size_of(const py::object &max_file_size) {
+    return max_file_size.is_none() ? std::size_t{PARAMS_DEFAULT_MAX_FILE_SIZE}
+                                   : max_file_size.cast<std::size_t>();
+}
+
 params::load_options options_of(const input &in, bool follow_includes,
-                                const py::object &include_name) {
+                                const py::object &include_name,
+                                const py::object &max_file_size) {
     params::load_options o;
     o.follow_includes = follow_includes;
+    o.max_file_size = file_size_of(max_file_size);
     if (!include_name.is_none())
         o.include_name = bytes_of(include_name);
     if (!in.name.is_none())
@@ -114,12 +123,20 @@ py::list items(const document &d, const py::object &section) {
 
 // The edits hand back the whole new text; a request that is already met
 // hands back the text as it was.
+// The keywords that every edit takes.
+struct edit_keywords {
+    py::object path;
+    bool follow_includes;
+    py::object max_file_size;
+};
+
 py::object edit(const py::object &text, params::edit_request request,
-                const py::object &path, bool follow_includes) {
+                const edit_keywords &k) {
     params::edit_options o;
-    if (!path.is_none())
-        o.path = bytes_of(py::module_::import("os").attr("fsencode")(path));
-    o.follow_includes = follow_includes;
+    if (!k.path.is_none())
+        o.path = bytes_of(py::module_::import("os").attr("fsencode")(k.path));
+    o.follow_includes = k.follow_includes;
+    o.max_file_size = file_size_of(k.max_file_size);
     const std::string before = bytes_of(text);
     const params::edit_result r = params::edit(before, request, o);
     if (r.status == params::edit_status::refused)
@@ -200,10 +217,11 @@ void add_functions(py::module_ &m) {
         "load",
         [](std::optional<std::filesystem::path> path, const py::object &text,
            const py::object &name, bool follow_includes, bool ignore_case,
-           int message_level, const py::object &include_name) {
+           int message_level, const py::object &include_name,
+           const py::object &max_file_size) {
             const input in{std::move(path), text, name};
             params::load_options o =
-                options_of(in, follow_includes, include_name);
+                options_of(in, follow_includes, include_name, max_file_size);
             o.match = ignore_case ? params::name_match::ignore_case
                                   : params::name_match::exact;
             o.message_level = message_level;
@@ -211,69 +229,76 @@ void add_functions(py::module_ &m) {
         },
         py::arg("path") = py::none(), py::kw_only(),
         py::arg("text") = py::none(), py::arg("name") = py::none(),
-        py::arg("follow_includes") = false, py::arg("ignore_case") = false,
-        py::arg("message_level") = 1, py::arg("include_name") = py::none());
+        py::arg("follow_includes") = true, py::arg("ignore_case") = false,
+        py::arg("message_level") = 1, py::arg("include_name") = py::none(),
+        py::arg("max_file_size") = py::none());
     m.def(
         "parse",
         [](std::optional<std::filesystem::path> path, const py::object &text,
            const py::object &name, bool follow_includes,
-           const py::object &include_name) {
+           const py::object &include_name, const py::object &max_file_size) {
             const input in{std::move(path), text, name};
-            return events_of(load_document(
-                in, options_of(in, follow_includes, include_name)));
+            return events_of(
+                load_document(in, options_of(in, follow_includes, include_name,
+                                             max_file_size)));
         },
         py::arg("path") = py::none(), py::kw_only(),
         py::arg("text") = py::none(), py::arg("name") = py::none(),
-        py::arg("follow_includes") = false,
-        py::arg("include_name") = py::none());
+        py::arg("follow_includes") = true, py::arg("include_name") = py::none(),
+        py::arg("max_file_size") = py::none());
 }
+
+// The keywords after the request's own arguments, the same for each edit.
+py::arg_v path_arg() { return py::arg("path") = py::none(); }
+py::arg_v follow_arg() { return py::arg("follow_includes") = true; }
+py::arg_v size_arg() { return py::arg("max_file_size") = py::none(); }
 
 void add_edits(py::module_ &m) {
     using params::edit_request;
     m.def(
         "set",
         [](const py::object &text, const py::object &s, const py::object &n,
-           const py::object &v, const py::object &path, bool includes) {
+           const py::object &v, const py::object &path, bool includes,
+           const py::object &size) {
             return edit(
                 text, edit_request::set(bytes_of(s), bytes_of(n), bytes_of(v)),
-                path, includes);
+                edit_keywords{path, includes, size});
         },
         py::arg("text"), py::arg("section"), py::arg("name"), py::arg("value"),
-        py::kw_only(), py::arg("path") = py::none(),
-        py::arg("follow_includes") = false);
+        py::kw_only(), path_arg(), follow_arg(), size_arg());
     m.def(
         "add",
         [](const py::object &text, const py::object &s, const py::object &n,
-           const py::object &v, const py::object &path, bool includes) {
+           const py::object &v, const py::object &path, bool includes,
+           const py::object &size) {
             return edit(
                 text, edit_request::add(bytes_of(s), bytes_of(n), bytes_of(v)),
-                path, includes);
+                edit_keywords{path, includes, size});
         },
         py::arg("text"), py::arg("section"), py::arg("name"), py::arg("value"),
-        py::kw_only(), py::arg("path") = py::none(),
-        py::arg("follow_includes") = false);
+        py::kw_only(), path_arg(), follow_arg(), size_arg());
     m.def(
         "unset",
         [](const py::object &text, const py::object &s, const py::object &n,
-           bool every, const py::object &path, bool includes) {
+           bool every, const py::object &path, bool includes,
+           const py::object &size) {
             const std::string section = bytes_of(s), name = bytes_of(n);
             return edit(text,
                         every ? edit_request::unset_all(section, name)
                               : edit_request::unset(section, name),
-                        path, includes);
+                        edit_keywords{path, includes, size});
         },
         py::arg("text"), py::arg("section"), py::arg("name"), py::kw_only(),
-        py::arg("all") = false, py::arg("path") = py::none(),
-        py::arg("follow_includes") = false);
+        py::arg("all") = false, path_arg(), follow_arg(), size_arg());
     m.def(
         "remove_section",
         [](const py::object &text, const py::object &s, const py::object &path,
-           bool includes) {
-            return edit(text, edit_request::remove_section(bytes_of(s)), path,
-                        includes);
+           bool includes, const py::object &size) {
+            return edit(text, edit_request::remove_section(bytes_of(s)),
+                        edit_keywords{path, includes, size});
         },
-        py::arg("text"), py::arg("section"), py::kw_only(),
-        py::arg("path") = py::none(), py::arg("follow_includes") = false);
+        py::arg("text"), py::arg("section"), py::kw_only(), path_arg(),
+        follow_arg(), size_arg());
 }
 
 } // namespace

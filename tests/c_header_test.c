@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "host/host.h"
+#include "params/defaults.h"
 #include "params/edit.h"
 #include "params/params.h"
 

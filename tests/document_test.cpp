@@ -340,9 +340,7 @@ TEST(Document, IncludedParametersJoinTheIncludingSection) {
     dir.Write("sub/extra.conf", "shared = yes\n[scratch]\npath = /tmp\n");
     const std::string main = dir.Write(
         "main.conf", "[global]\ninclude = sub/extra.conf\nafter = 1\n");
-    load_options o;
-    o.follow_includes = true;
-    const document d = document::load(main, o);
+    const document d = document::load(main); // includes followed by default
     EXPECT_EQ(d.sections(), (std::vector<std::string>{"global", "scratch"}));
     EXPECT_EQ(d.names("global"),
               (std::vector<std::string>{"include", "shared"}));
@@ -354,7 +352,9 @@ TEST(Document, IncludedParametersJoinTheIncludingSection) {
     EXPECT_EQ(shared->line, 1u);
     EXPECT_EQ(d.find("scratch", "after")->file, main);
 
-    const document plain = document::load(main);
+    load_options o;
+    o.follow_includes = false;
+    const document plain = document::load(main, o);
     EXPECT_EQ(plain.names("global"),
               (std::vector<std::string>{"include", "after"}));
 }

@@ -463,7 +463,6 @@ TEST(Locations, IncludedFiles) {
     rec.options.locations = 1;
     rec.options.own_level = 1;
     rec.options.level = 1;
-    rec.options.follow_includes = 1;
     in_client = 0;
     rec.Run();
     EXPECT_EQ(

@@ -102,7 +102,6 @@ void RunResultRow(const TempDir &dir, const ResultRow &row) {
     }
     o.own_level = 1;
     o.level = 1;
-    o.follow_includes = 1;
     if (row.set)
         row.set(o);
     rec.on_item = [&](const ParseEvent &e) {
@@ -116,9 +115,10 @@ void RunResultRow(const TempDir &dir, const ResultRow &row) {
     // pm_process on a file whose includes are not followed gives the same
     // items and messages, and 1 exactly when params_parse says parsed.
     const bool includes =
-        o.follow_includes != 0 &&
-        text.find(o.include_name != nullptr ? o.include_name : "include") !=
-            std::string::npos;
+        o.ignore_includes == 0 &&
+        text.find(o.include_name != nullptr
+                      ? o.include_name
+                      : PARAMS_DEFAULT_INCLUDE_NAME) != std::string::npos;
     if (!includes && !row.from_text && !row.arm && row.stop_at == nullptr) {
         params_test::Recorder plain(1);
         const int pm = plain.Parse(path);
@@ -335,7 +335,7 @@ TEST(ParseResults, EachKindWithItsErrorAndLine) {
          {{"main.conf", "include = none.conf\nx = 1\n"}},
          {P("include", "none.conf"), P("x", "1"),
           FileEv(main, 0, PARAMS_PARSED, 26), ResultLine(PARAMS_PARSED)},
-         [](params_options &o) { o.follow_includes = 0; }},
+         [](params_options &o) { o.ignore_includes = 1; }},
     };
     for (const ResultRow &row : rows)
         RunResultRow(dir, row);
@@ -366,7 +366,6 @@ TEST(ParseResults, StandardInput) {
     rec.options.path = "-";
     rec.options.locations = 1;
     rec.options.own_level = 1;
-    rec.options.follow_includes = 1;
     const params_result r = rec.Run();
     ::dup2(saved, 0);
     ::close(saved);
@@ -402,7 +401,6 @@ TEST(ParseResults, EachAllocationFailingInTurn) {
         rec.options.path = main.c_str();
         rec.options.own_level = 1;
         rec.options.level = 1;
-        rec.options.follow_includes = 1;
         const params_result r = rec.Run();
         *trace = rec.Trace();
         EXPECT_EQ(alloc.live(), 0) << *trace;
@@ -453,7 +451,6 @@ TEST(ParseResults, AFileNeverReadHasNoStaleStop) {
         alloc.FailCall(k);
         ParseRecorder rec;
         rec.options.path = main.c_str();
-        rec.options.follow_includes = 1;
         rec.options.own_level = 1;
         rec.options.level = -1;
         EXPECT_EQ(rec.Run(), PARAMS_OUT_OF_MEMORY);

@@ -377,7 +377,6 @@ TEST(ThreadsOwnLevel, EachCallGetsExactlyItsOwnMessages) {
                 rec.options.path = outer[t].c_str();
                 rec.options.own_level = 1;
                 rec.options.level = levels[t % 4];
-                rec.options.follow_includes = 1;
                 rec.Run();
                 traces[t].push_back(rec.Trace());
             }

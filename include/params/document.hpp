@@ -85,8 +85,11 @@ class parse_error : public std::runtime_error {
 enum class name_match { exact, ignore_case };
 
 struct load_options {
-    bool follow_includes = false;
-    std::string include_name = "include";
+    // As params::options: includes followed, the defaults of
+    // <params/defaults.h> (a max_file_size of 0 too; SIZE_MAX: no limit).
+    bool follow_includes = true;
+    std::string include_name = PARAMS_DEFAULT_INCLUDE_NAME;
+    std::size_t max_file_size = PARAMS_DEFAULT_MAX_FILE_SIZE;
     // How get(), find(), all(), names() and sections() compare names.
     name_match match = name_match::exact;
     // Messages up to this level are kept in messages() (0 errors, 1 skipped
@@ -273,6 +276,7 @@ class document {
         params::options o;
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
+        o.max_file_size = options.max_file_size;
         o.own_level = true;
         o.level = options.message_level;
         o.on_message = [&doc](const message &m) {

@@ -35,6 +35,7 @@
 #include <stddef.h>
 
 #include "base/export.h"
+#include "params/defaults.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -78,9 +79,14 @@ typedef struct params_edit_request {
  * The file to edit: `length` bytes at `text` (never written, never read
  * past `length`), and `path`, the name that locations and messages give it
  * and that its relative includes resolve from ("<text>", and the working
- * directory, when null). With `ignore_includes` set, include lines are
- * parameters like any other and no file is read. `include_name` is the
- * include parameter's name (null: "include").
+ * directory, when null). Includes are followed, as params_parse() follows
+ * them: an item that an included file sets is edited there, and the edit
+ * here is refused. With `ignore_includes` set, include lines are parameters
+ * like any other and no file is read. `include_name` is the include
+ * parameter's name (null: PARAMS_DEFAULT_INCLUDE_NAME, "include").
+ * `max_file_size` is params_options.max_file_size for every file the edit
+ * reads, its includes (0: PARAMS_DEFAULT_MAX_FILE_SIZE; SIZE_MAX: no
+ * limit); `text` itself is the caller's and is not limited.
  */
 typedef struct params_edit_input {
     const char *text;
@@ -88,6 +94,7 @@ typedef struct params_edit_input {
     const char *path;
     int ignore_includes;
     const char *include_name;
+    size_t max_file_size;
 } params_edit_input;
 
 typedef enum params_edit_status {

@@ -87,11 +87,13 @@ struct edit_request {
 };
 
 // The file's name (for messages, and its includes' directory), and how
-// includes are treated.
+// includes are treated: followed, with the defaults of <params/defaults.h>
+// (a max_file_size of 0 too; SIZE_MAX: no limit).
 struct edit_options {
     std::string path;
     bool follow_includes = true;
-    std::string include_name = "include";
+    std::string include_name = PARAMS_DEFAULT_INCLUDE_NAME;
+    std::size_t max_file_size = PARAMS_DEFAULT_MAX_FILE_SIZE;
 };
 
 struct edit_result {
@@ -145,6 +147,7 @@ inline edit_result edit(std::string_view text, const edit_request &request,
     in.ignore_includes = options.follow_includes ? 0 : 1;
     in.include_name =
         options.include_name.empty() ? nullptr : options.include_name.c_str();
+    in.max_file_size = options.max_file_size;
     params_edit_request rq{};
     // Any edit_kind is an int, but one outside the C enum's values is no
     // params_edit_kind: it goes over as the int, for the C call to refuse.

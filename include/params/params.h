@@ -22,6 +22,7 @@
 #include <stddef.h>
 
 #include "base/export.h"
+#include "params/defaults.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -246,7 +247,8 @@ typedef void (*params_file_handler)(void *user, const params_file_event *event);
 /*
  * One parse. Zero-initialise it ({0} in C, {} in C++): every field left
  * zero means what pm_process() does, except that a null handler is simply
- * not called.
+ * not called, includes are followed (a configuration means what its
+ * includes say), and the limits are the defaults of <params/defaults.h>.
  */
 typedef struct params_options {
     void *user; /* handed to every handler */
@@ -273,20 +275,31 @@ typedef struct params_options {
     int own_level;
     int level;
 
-    /* Includes: a parameter named `include_name` ("include" when null)
-     * has its value read as a further file, relative to the including
-     * file's directory, right after the parameter is delivered. Not
-     * followed, with a message on the include's line: a file already open
-     * in the chain (same device and inode), a chain deeper than
-     * `max_include_depth` levels, a file that is not regular (a FIFO or a
-     * device), more than `max_includes` includes in the parse, or includes
-     * that would read more than `max_include_bytes` bytes in all. */
-    int follow_includes;
+    /* Includes: unless `ignore_includes` is set, a parameter named
+     * `include_name` (null: PARAMS_DEFAULT_INCLUDE_NAME, "include") has its
+     * value read as a further file, relative to the including file's
+     * directory, right after the parameter is delivered. Not followed, with
+     * a message on the include's line: a file already open in the chain
+     * (same device and inode), a chain deeper than `max_include_depth`
+     * levels, a file that is not regular (a FIFO or a device), more than
+     * `max_includes` includes in the parse, or includes that would read more
+     * than `max_include_bytes` bytes in all. A zero limit is the default of
+     * <params/defaults.h>; SIZE_MAX (INT_MAX for the depth) is no limit. */
+    int ignore_includes; /* nonzero: include lines are plain parameters */
     const char *include_name;
-    int max_include_depth;    /* 0: 32 */
-    size_t max_includes;      /* 0: 10000 */
-    size_t max_include_bytes; /* 0: 1 GiB (the file named by the call
-                                 counts too) */
+    int max_include_depth;    /* 0: PARAMS_DEFAULT_MAX_INCLUDE_DEPTH */
+    size_t max_includes;      /* 0: PARAMS_DEFAULT_MAX_INCLUDES */
+    size_t max_include_bytes; /* 0: PARAMS_DEFAULT_MAX_INCLUDE_BYTES (the
+                                 file named by the call counts too) */
+
+    /* The most bytes the built-in loader reads from any one file of this
+     * call, the file at `path` and each include alike, in place of the
+     * process-wide params_set_max_file_size(), which the call leaves as it
+     * is: a larger file fails to open with EFBIG ("File too large"). 0:
+     * PARAMS_DEFAULT_MAX_FILE_SIZE (256 MiB); SIZE_MAX: no limit. A `text`
+     * buffer is not read from a file and is not limited; a loader installed
+     * with params_set_file_loader() sets limits of its own. */
+    size_t max_file_size;
 } params_options;
 
 /* Parses as `options` says. Returns the result (and fills *status when it

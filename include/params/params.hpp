@@ -362,15 +362,19 @@ inline source text(std::string_view bytes, std::string name = {}) {
     return source{{}, bytes, true, std::move(name)};
 }
 
+// The limits and the include name default to <params/defaults.h>; a limit
+// of 0 is its default too, SIZE_MAX no limit (see params_options).
 struct options {
-    bool locations = false; // also for handlers of the plain forms
-    bool own_level = false; // raise messages up to `level`, not the
-    int level = 0;          // process-wide DEBUGLEVEL_CLASS[0]
-    bool follow_includes = false;
-    std::string include_name = "include";
-    int max_include_depth = 32;
-    std::size_t max_includes = 10000;
-    std::size_t max_include_bytes = std::size_t(1) << 30;
+    bool locations = false;      // also for handlers of the plain forms
+    bool own_level = false;      // raise messages up to `level`, not the
+    int level = 0;               // process-wide DEBUGLEVEL_CLASS[0]
+    bool follow_includes = true; // false: include lines are parameters
+    std::string include_name = PARAMS_DEFAULT_INCLUDE_NAME;
+    int max_include_depth = PARAMS_DEFAULT_MAX_INCLUDE_DEPTH;
+    std::size_t max_includes = PARAMS_DEFAULT_MAX_INCLUDES;
+    std::size_t max_include_bytes = PARAMS_DEFAULT_MAX_INCLUDE_BYTES;
+    // Of each file read, the named one and each include (not of a text).
+    std::size_t max_file_size = PARAMS_DEFAULT_MAX_FILE_SIZE;
     std::function<void(const message &)> on_message;
     std::function<void(const file_event &)> on_file;
 };
@@ -498,11 +502,12 @@ outcome run_parse(const source &in, S &on_section, P &on_parameter,
             : 0;
     o.own_level = opts.own_level ? 1 : 0;
     o.level = opts.level;
-    o.follow_includes = opts.follow_includes ? 1 : 0;
+    o.ignore_includes = opts.follow_includes ? 0 : 1;
     o.include_name = opts.include_name.c_str();
     o.max_include_depth = opts.max_include_depth;
     o.max_includes = opts.max_includes;
     o.max_include_bytes = opts.max_include_bytes;
+    o.max_file_size = opts.max_file_size;
     params_status status{};
     params_parse(&o, &status);
     if (frame.error)

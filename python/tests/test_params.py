@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 """The params module: parse, load, get with each type, errors with their
 file and line, a missing file, and the edits."""
+import errno
 import os
 import pathlib
 
@@ -11,6 +12,7 @@ import params
 EXAMPLES = pathlib.Path(os.environ.get(
     "PARAMS_EXAMPLES", pathlib.Path(__file__).parents[2] / "examples"))
 SERVER = EXAMPLES / "server.conf"
+FIXTURES = pathlib.Path(__file__).parents[2] / "tests" / "command" / "fixtures"
 
 TEXT = """top = 0
 [global]
@@ -40,9 +42,9 @@ def test_parse_yields_events_in_order_with_locations():
     assert events[2].value == "2"
 
 
-def test_parse_of_a_path_follows_includes_when_asked():
-    plain = params.parse(SERVER)
-    included = params.parse(str(SERVER), follow_includes=True)
+def test_parse_of_a_path_follows_includes_by_default():
+    plain = params.parse(SERVER, follow_includes=False)
+    included = params.parse(str(SERVER))
     assert any(e.name == "include" for e in plain)
     files = {pathlib.Path(e.file).name for e in included}
     assert files == {"server.conf", "server-extra.conf"}
@@ -174,3 +176,52 @@ def test_refused_edit_raises_edit_error():
     e = caught.value
     assert e.refusal == "unparsed"
     assert e.line == 2
+
+
+def test_an_edit_of_an_item_an_include_overrides_is_refused_by_default():
+    # The fixture that `params set` is refused on, and params_edit too.
+    top = FIXTURES / "edit-top.conf"
+    text = top.read_text()
+    with pytest.raises(params.EditError) as caught:
+        params.set(text, "top", "inc", "2", path=top)
+    assert caught.value.refusal == "in include"
+    assert caught.value.file == str(FIXTURES / "edit-inc.conf")
+    assert params.set(text, "top", "inc", "2", path=top,
+                      follow_includes=False).endswith("inc = 2\n")
+
+
+@pytest.fixture
+def large_files(tmp_path):
+    large = tmp_path / "large.conf"
+    large.write_text("name = value\n" * 10)  # 130 bytes
+    including = tmp_path / "main.conf"
+    including.write_text("[a]\ninclude = large.conf\n")
+    return large, including
+
+
+@pytest.mark.parametrize("call", [
+    lambda path, **kw: params.parse(path, **kw),
+    lambda path, **kw: params.load(path, **kw),
+], ids=["parse", "load"])
+def test_each_file_a_read_opens_keeps_to_its_max_file_size(large_files, call):
+    large, including = large_files
+    with pytest.raises(OSError) as named:
+        call(large, max_file_size=129)
+    assert named.value.errno == errno.EFBIG
+    with pytest.raises(params.ParseError) as include:
+        call(including, max_file_size=129)
+    assert include.value.result == "cannot open"
+    assert os.strerror(errno.EFBIG) in str(include.value)
+    for fits in (130, 0, None):
+        call(including, max_file_size=fits)
+
+
+def test_an_edit_keeps_its_includes_to_its_max_file_size(large_files):
+    _, including = large_files
+    text = including.read_text()
+    with pytest.raises(params.EditError) as caught:
+        params.set(text, "a", "x", "1", path=including, max_file_size=129)
+    assert caught.value.refusal == "unparsed"
+    assert os.strerror(errno.EFBIG) in str(caught.value)
+    assert params.set(text, "a", "x", "1", path=including,
+                      max_file_size=130).endswith("x = 1\n")

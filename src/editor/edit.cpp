@@ -294,7 +294,7 @@ size_t LastMainParameter(const Edit &e, size_t from, size_t end) {
 bool UsesIncludes(const Edit &e) {
     const char *name = e.src.input->include_name;
     return e.src.input->ignore_includes == 0 &&
-           e.rq.name == (name != nullptr ? name : "include");
+           e.rq.name == (name != nullptr ? name : PARAMS_DEFAULT_INCLUDE_NAME);
 }
 
 /* ---- Refusals about included files ----------------------------------- */

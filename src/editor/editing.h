@@ -287,8 +287,9 @@ inline void Read(const Source &src, string_view text, Listing *l) {
     o.locations = 1;
     o.own_level = 1;
     o.level = 0;
-    o.follow_includes = src.input->ignore_includes == 0 ? 1 : 0;
+    o.ignore_includes = src.input->ignore_includes;
     o.include_name = src.input->include_name;
+    o.max_file_size = src.input->max_file_size;
     params_parse(&o, &l->status);
     if (l->status.result == PARAMS_OUT_OF_MEMORY)
         l->out_of_memory = true;

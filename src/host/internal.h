@@ -6,6 +6,8 @@
 #ifndef PARAMS_HOST_INTERNAL_H
 #define PARAMS_HOST_INTERNAL_H
 
+#include <stddef.h>
+
 #include "host/debug.h"
 
 #ifdef __cplusplus
@@ -23,12 +25,33 @@ void params_parse_finished(void);
 params_log_sink params_set_thread_log_sink(params_log_sink sink, void *user,
                                            void **old_user);
 
+/* A maximum file size of this thread's own, which the built-in loader
+ * uses in place of the process-wide params_set_max_file_size() while it is
+ * nonzero (SIZE_MAX: no limit); 0 gives the process-wide one back. Returns
+ * the one it replaces, so that calls can nest. */
+size_t params_set_thread_max_file_size(size_t max_bytes);
+
 /* Hands a finished message to the process-wide sink. */
 void params_log_to_process_sink(int level, const char *file, const char *func,
                                 int line, const char *text);
 
 #ifdef __cplusplus
 }
+
+/* This thread's maximum file size for the length of a scope: a
+ * params_parse() call's own, or 0 for a pm_process() that a handler
+ * started, which keeps to the process-wide one as any pm_process() does. */
+class ParamsThreadFileSize {
+  public:
+    explicit ParamsThreadFileSize(size_t max_bytes)
+        : outer_(params_set_thread_max_file_size(max_bytes)) {}
+    ~ParamsThreadFileSize() { params_set_thread_max_file_size(outer_); }
+    ParamsThreadFileSize(const ParamsThreadFileSize &) = delete;
+    ParamsThreadFileSize &operator=(const ParamsThreadFileSize &) = delete;
+
+  private:
+    size_t outer_;
+};
 #endif
 
 #endif /* PARAMS_HOST_INTERNAL_H */

@@ -11,16 +11,27 @@
 #include <unistd.h>
 
 #include "host/alloc.h"
+#include "host/internal.h"
+#include "params/defaults.h"
 
 namespace {
 
 params_file_loader loader = nullptr;
 void *loader_user = nullptr;
 std::atomic<size_t> max_file_size{0};
+/* A params_parse() call's own maximum, while it runs on this thread. */
+thread_local size_t thread_max_file_size = 0;
+
+/* The maximum size that this thread's loads keep to; 0: none. */
+size_t MaxFileSize() {
+    if (thread_max_file_size != 0)
+        return thread_max_file_size;
+    return max_file_size.load(std::memory_order_relaxed);
+}
 
 /* Whether a file of n bytes passes the maximum size. */
 bool TooLarge(size_t n) {
-    const size_t max = max_file_size.load(std::memory_order_relaxed);
+    const size_t max = MaxFileSize();
     return max != 0 && n > max;
 }
 
@@ -61,7 +72,7 @@ bool Append(Block *b, const char *bytes, size_t n) {
         while (want < b->length + n + 1)
             want = want > SIZE_MAX / 2 ? b->length + n + 1 : want * 2;
         /* Never more than the largest file that may load, and its NUL. */
-        const size_t max = max_file_size.load(std::memory_order_relaxed);
+        const size_t max = MaxFileSize();
         if (max != 0 && want - 1 > max) /* max + 1 wraps for SIZE_MAX */
             want = max + 1;
         if (!Reserve(b, want))
@@ -165,12 +176,25 @@ extern "C" char *file_load(const char *fname, size_t *size) {
     return params_load_file_from_disk(fname, size);
 }
 
+extern "C" char *params_file_load_limited(const char *fname, size_t max_bytes,
+                                          size_t *size) {
+    const ParamsThreadFileSize limit(
+        max_bytes != 0 ? max_bytes : PARAMS_DEFAULT_MAX_FILE_SIZE);
+    return file_load(fname, size);
+}
+
 extern "C" void params_set_max_file_size(size_t max_bytes) {
     max_file_size.store(max_bytes, std::memory_order_relaxed);
 }
 
 extern "C" size_t params_max_file_size(void) {
     return max_file_size.load(std::memory_order_relaxed);
+}
+
+extern "C" size_t params_set_thread_max_file_size(size_t max_bytes) {
+    const size_t outer = thread_max_file_size;
+    thread_max_file_size = max_bytes;
+    return outer;
 }
 
 extern "C" void params_set_file_loader(params_file_loader new_loader,

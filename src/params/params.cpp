@@ -603,8 +603,10 @@ extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
                           ParameterCallback pfunc) {
     scan::last_stop = params_stop{0, 0, 0, 0};
     /* A plain parse, even when a params_parse() handler started it: its
-     * messages go to the process-wide log at the process-wide level. */
+     * messages go to the process-wide log at the process-wide level, and
+     * its file keeps to the process-wide maximum size. */
     const scan::ActiveScope plain(nullptr);
+    const ParamsThreadFileSize process_wide_size(0);
     /* Both callbacks are called for what the file holds, so a missing one
      * fails the call before anything is read, as any other failure. */
     if (sfunc == nullptr || pfunc == nullptr) {

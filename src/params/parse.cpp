@@ -241,10 +241,14 @@ template <class T> T OrDefault(T value, T fallback) {
 Context NewContext(const params_options *o) {
     Context ctx{};
     ctx.options = o;
-    ctx.include_name = o->include_name != nullptr ? o->include_name : "include";
-    ctx.max_include_depth = OrDefault(o->max_include_depth, 32);
-    ctx.max_includes = OrDefault<size_t>(o->max_includes, 10000);
-    ctx.max_include_bytes = OrDefault<size_t>(o->max_include_bytes, 1u << 30);
+    ctx.include_name = o->include_name != nullptr ? o->include_name
+                                                  : PARAMS_DEFAULT_INCLUDE_NAME;
+    ctx.max_include_depth =
+        OrDefault(o->max_include_depth, PARAMS_DEFAULT_MAX_INCLUDE_DEPTH);
+    ctx.max_includes =
+        OrDefault<size_t>(o->max_includes, PARAMS_DEFAULT_MAX_INCLUDES);
+    ctx.max_include_bytes = OrDefault<size_t>(o->max_include_bytes,
+                                              PARAMS_DEFAULT_MAX_INCLUDE_BYTES);
     ctx.stop = PARAMS_PARSED;
     ctx.include_failure = PARAMS_PARSED;
     return ctx;
@@ -280,7 +284,7 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
     /* Standard input too, so that it cannot include itself. */
     struct stat st;
     const bool examined =
-        from_path && o->follow_includes != 0 &&
+        from_path && o->ignore_includes == 0 &&
         (IsStdin(o) ? ::fstat(0, &st) == 0 : ::stat(o->path, &st) == 0);
     if (examined) {
         top.known = true;
@@ -358,7 +362,7 @@ int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value) {
     const params_options &o = *ctx->options;
     /* Before the handler, which may start a parse that overwrites both. */
     char *include = nullptr;
-    if (o.follow_includes != 0 && std::strcmp(name, ctx->include_name) == 0) {
+    if (o.ignore_includes == 0 && std::strcmp(name, ctx->include_name) == 0) {
         include = ResolveInclude(f->frame->path, value);
         if (include == nullptr) {
             ctx->stop = PARAMS_OUT_OF_MEMORY;
@@ -414,6 +418,9 @@ extern "C" params_result params_parse(const params_options *options,
     ctx.top_name = scan::DisplayName(options);
     const scan::ActiveScope scope(&ctx);
     const scan::MessageRoute route;
+    const ParamsThreadFileSize file_size(options->max_file_size != 0
+                                             ? options->max_file_size
+                                             : PARAMS_DEFAULT_MAX_FILE_SIZE);
 
     int error = 0;
     scan::ConfFile *f =

@@ -77,7 +77,6 @@ Outcome ParseCallThrough(ParseEntry entry, const Files &files, int debug_level,
         o.locations = 1;
         o.own_level = 1;
         o.level = debug_level;
-        o.follow_includes = 1;
         o.max_include_depth = 4;
         o.max_includes = 32;
         rec.Run(entry);

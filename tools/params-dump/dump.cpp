@@ -132,33 +132,22 @@ int OnParameter(void *user, char *name, char *value,
     return Guarded(run, [&] { run.out.Parameter(name, value, where); });
 }
 
-// A limit on includes past the address space, or 0, is no limit.
+// A limit past the address space, or 0, is no limit.
 size_t Limit(uint64_t n) {
     return n == 0 || n > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(n);
-}
-
-// The host's maximum file size, where 0 is no limit already.
-size_t FileSizeLimit(uint64_t n) {
-    return n > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(n);
 }
 
 // The host settings of one run, undone however it ends.
 class HostSettings {
   public:
-    explicit HostSettings(const Options &options)
-        : max_file_size_(params_max_file_size()), in_client_(in_client) {
+    explicit HostSettings(const Options &options) : in_client_(in_client) {
         in_client = options.client ? 1 : 0;
-        params_set_max_file_size(FileSizeLimit(options.max_file_size));
     }
-    ~HostSettings() {
-        params_set_max_file_size(max_file_size_);
-        in_client = in_client_;
-    }
+    ~HostSettings() { in_client = in_client_; }
     HostSettings(const HostSettings &) = delete;
     HostSettings &operator=(const HostSettings &) = delete;
 
   private:
-    size_t max_file_size_;
     int in_client_;
 };
 
@@ -178,11 +167,12 @@ int DumpFiles(const Options &options, Output &out) {
         options.format == Format::kJson || options.locations ? 1 : 0;
     parse.own_level = 1;
     parse.level = options.debug_level;
-    parse.follow_includes = options.follow_includes ? 1 : 0;
+    parse.ignore_includes = options.follow_includes ? 0 : 1;
     parse.max_includes = options.max_includes == 0
                              ? SIZE_MAX
                              : static_cast<size_t>(options.max_includes);
     parse.max_include_bytes = Limit(options.max_total_size);
+    parse.max_file_size = Limit(options.max_file_size);
 
     bool all_ok = true;
     for (const std::string &file : options.files) {

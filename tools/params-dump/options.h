@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "params/defaults.h"
+
 namespace params_dump {
 
 enum class Format { kIni, kJson, kEvents };
@@ -20,10 +22,11 @@ enum class MessageFormat { kGcc, kHeader };
 
 // Bounds on what one command-line file may make the tool read, so that a
 // hostile file (or a device that never ends) costs a bounded time and
-// memory. 0 means no limit for each.
-constexpr int kDefaultMaxIncludes = 10000;           // includes followed
-constexpr uint64_t kDefaultMaxFileSize = 256u << 20; // bytes of one file
-constexpr uint64_t kDefaultMaxTotalSize = 1u << 30;  // bytes, includes too
+// memory: the library's defaults (<params/defaults.h>). On the command
+// line, 0 means no limit for each.
+constexpr int kDefaultMaxIncludes = PARAMS_DEFAULT_MAX_INCLUDES;
+constexpr uint64_t kDefaultMaxFileSize = PARAMS_DEFAULT_MAX_FILE_SIZE;
+constexpr uint64_t kDefaultMaxTotalSize = PARAMS_DEFAULT_MAX_INCLUDE_BYTES;
 
 struct Options {
     Format format = Format::kIni;

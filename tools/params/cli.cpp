@@ -6,15 +6,17 @@
 #include <vector>
 
 #include "command.h"
+#include "params/defaults.h"
 #include "tool.h"
 
 namespace params_cli {
 
 namespace {
 
-// A file that goes on giving (a device such as /dev/zero) stops here with
-// "File too large" rather than filling memory.
-constexpr unsigned long long kDefaultMaxSize = 256ull << 20;
+// A file that goes on giving (a device such as /dev/zero) stops at the
+// library's default size with "File too large" rather than filling memory.
+constexpr unsigned long long kDefaultMaxSize = PARAMS_DEFAULT_MAX_FILE_SIZE;
+static_assert(kDefaultMaxSize % (1u << 20) == 0, "shown in MiB");
 
 void AddReadOptions(CLI::App *command, ReadSettings *read) {
     command->add_flag_callback(
@@ -26,7 +28,7 @@ void AddReadOptions(CLI::App *command, ReadSettings *read) {
                      "Refuse a file larger than this many bytes (suffixes "
                      "k, m, g: powers of 1024; 0: no limit)")
         ->transform(CLI::AsSizeValue(false))
-        ->default_str("256m");
+        ->default_str(std::to_string(kDefaultMaxSize >> 20) + "m");
 }
 
 CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {

@@ -4,6 +4,8 @@
 #ifndef PARAMS_CLI_COMMAND_H
 #define PARAMS_CLI_COMMAND_H
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,15 @@ struct ReadSettings {
     bool follow_includes = true;
     unsigned long long max_size = 0; // bytes a file may have; 0: no limit
 };
+
+// --max-size as a call's max_file_size (params_options), which is the
+// limit on every file the call reads, includes too: 0 there would be the
+// library's default, so no limit is SIZE_MAX.
+inline std::size_t MaxFileSize(const ReadSettings &read) {
+    return read.max_size == 0 || read.max_size > SIZE_MAX
+               ? SIZE_MAX
+               : static_cast<std::size_t>(read.max_size);
+}
 
 struct GetRequest {
     std::string file;

@@ -39,6 +39,7 @@ class Edited {
         in.length = bytes.size();
         in.path = request.file == "-" ? nullptr : request.file.c_str();
         in.ignore_includes = request.read.follow_includes ? 0 : 1;
+        in.max_file_size = MaxFileSize(request.read);
         params_edit_request rq{};
         rq.kind = request.kind;
         rq.section = request.section.data();
@@ -81,7 +82,7 @@ int NotDone(const params_edit_result &r, const EditRequest &request) {
 }
 
 bool TooLarge(const std::string &bytes, const EditRequest &request) {
-    return request.read.max_size != 0 && bytes.size() > request.read.max_size;
+    return bytes.size() > MaxFileSize(request.read);
 }
 
 // Standard input to standard output: nothing to lock or replace.

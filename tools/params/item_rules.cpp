@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "checks.h"
+#include "params/defaults.h"
 #include "text_util.h"
 
 namespace params_lint {
@@ -14,7 +15,7 @@ namespace {
 
 // The parameter that names a further file: no setting, so it may come more
 // than once, and before any header, where it brings in settings of its own.
-constexpr std::string_view kIncludeName = "include";
+constexpr std::string_view kIncludeName = PARAMS_DEFAULT_INCLUDE_NAME;
 
 Location At(const ParsedFile &file, const Item &item) {
     return Location{file.name, item.line, item.column};

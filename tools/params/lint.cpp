@@ -68,6 +68,7 @@ bool IsPipeOrDevice(const std::string &path) {
 ParseInput PrepareInput(const LintInput &in) {
     ParseInput parse;
     parse.follow_includes = in.follow_includes;
+    parse.max_file_size = in.max_file_size;
     if (in.is_bytes) {
         parse.text = in.bytes;
         parse.name = in.name;
@@ -78,7 +79,8 @@ ParseInput PrepareInput(const LintInput &in) {
     if (!is_stdin && !IsPipeOrDevice(in.path))
         return parse;
     // When it cannot be read here, the parse says why.
-    if (auto bytes = LoadFile(is_stdin ? "/dev/stdin" : in.path)) {
+    if (auto bytes =
+            LoadFile(is_stdin ? "/dev/stdin" : in.path, in.max_file_size)) {
         parse.text = std::move(bytes);
         parse.name = is_stdin ? "<stdin>" : in.path;
     }
@@ -88,7 +90,8 @@ ParseInput PrepareInput(const LintInput &in) {
 // The bytes of each file of the run, read once each.
 class FileBytes {
   public:
-    explicit FileBytes(const ParseInput &in) {
+    explicit FileBytes(const ParseInput &in)
+        : max_file_size_(in.max_file_size) {
         if (in.text)
             texts_.emplace(in.name, SourceText(*in.text));
     }
@@ -96,7 +99,7 @@ class FileBytes {
     const SourceText *Of(const ParsedFile &file) {
         auto it = texts_.find(file.name);
         if (it == texts_.end() && file.opened) {
-            if (auto bytes = LoadFile(file.name))
+            if (auto bytes = LoadFile(file.name, max_file_size_))
                 it = texts_.emplace(file.name, SourceText(std::move(*bytes)))
                          .first;
         }
@@ -104,6 +107,7 @@ class FileBytes {
     }
 
   private:
+    std::size_t max_file_size_;
     std::map<std::string, SourceText> texts_;
 };
 

@@ -59,6 +59,8 @@ struct LintInput {
     std::string name;  // the display name of bytes
     bool is_bytes = false;
     bool follow_includes = true;
+    // Of each file read (params_options): 0 the library's default.
+    std::size_t max_file_size = 0;
 };
 
 // The problems of one or more inputs, and the files they came from.

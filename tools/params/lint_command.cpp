@@ -10,7 +10,6 @@
 #include "command.h"
 #include "format.h"
 #include "lint.h"
-#include "read_files.h"
 
 namespace params_cli {
 
@@ -47,13 +46,11 @@ int RunLint(const LintRequest &request) {
     if (!ChooseRules(request, &rules))
         return kExitUsage;
     params_lint::LintReport report;
-    {
-        const SizeLimit limit(request.read.max_size);
-        for (const std::string &file : request.files) {
-            params_lint::LintInput in = params_lint::LintInput::File(file);
-            in.follow_includes = request.read.follow_includes;
-            report.Append(params_lint::Lint(in, rules));
-        }
+    for (const std::string &file : request.files) {
+        params_lint::LintInput in = params_lint::LintInput::File(file);
+        in.follow_includes = request.read.follow_includes;
+        in.max_file_size = MaxFileSize(request.read);
+        report.Append(params_lint::Lint(in, rules));
     }
 
     if (request.sarif) {

@@ -132,7 +132,8 @@ ParseRun RunParse(const ParseInput &in) {
     // progress messages (level 3) tell nothing a lint can use.
     o.own_level = 1;
     o.level = 1;
-    o.follow_includes = in.follow_includes ? 1 : 0;
+    o.ignore_includes = in.follow_includes ? 0 : 1;
+    o.max_file_size = in.max_file_size;
     run.result = params_parse(&o, nullptr);
     if (recorder.error)
         std::rethrow_exception(recorder.error);

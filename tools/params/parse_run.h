@@ -60,6 +60,7 @@ struct ParseInput {
     std::optional<std::string> text;
     std::string name;
     bool follow_includes = true;
+    std::size_t max_file_size = 0; // as in params_options
 };
 
 // Parses `in` with every message at levels 0 and 1 raised (whatever the

@@ -70,7 +70,8 @@ Listing ReadListing(const std::string &path, const ReadOptions &options) {
     o.locations = 1;
     o.own_level = 1;
     o.level = 1; // the skipped lines too, whatever the process-wide level
-    o.follow_includes = options.follow_includes ? 1 : 0;
+    o.ignore_includes = options.follow_includes ? 0 : 1;
+    o.max_file_size = options.max_file_size;
     params_status status{};
     params_parse(&o, &status);
     if (reader.failure)

@@ -46,6 +46,7 @@ struct Listing {
 
 struct ReadOptions {
     bool follow_includes = true;
+    std::size_t max_file_size = 0; // as in params_options
     // Every message of the parse (skipped lines and worse), for the caller
     // to show; null drops them.
     std::function<void(const params_message &)> on_message;

@@ -23,17 +23,10 @@ void ShowError(const params_message &m) {
 
 } // namespace
 
-SizeLimit::SizeLimit(unsigned long long max) : saved_(params_max_file_size()) {
-    params_set_max_file_size(max > SIZE_MAX ? SIZE_MAX
-                                            : static_cast<size_t>(max));
-}
-
-SizeLimit::~SizeLimit() { params_set_max_file_size(saved_); }
-
 Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
-    const SizeLimit limit(settings.max_size);
     ReadOptions options;
     options.follow_includes = settings.follow_includes;
+    options.max_file_size = MaxFileSize(settings);
     options.on_message = ShowError;
     return ReadListing(path, options);
 }

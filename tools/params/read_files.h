@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading the files that get and list query: the host settings a read
-// runs under, and its errors on standard error in the gcc form.
+// Reading the files that get and list query, and their errors on standard
+// error in the gcc form.
 #ifndef PARAMS_CLI_READ_FILES_H
 #define PARAMS_CLI_READ_FILES_H
 
@@ -11,19 +11,6 @@
 #include "query.h"
 
 namespace params_cli {
-
-// The host's size limit on every file read, for the length of a
-// subcommand's reading (max: bytes, 0 for none).
-class SizeLimit {
-  public:
-    explicit SizeLimit(unsigned long long max);
-    ~SizeLimit();
-    SizeLimit(const SizeLimit &) = delete;
-    SizeLimit &operator=(const SizeLimit &) = delete;
-
-  private:
-    size_t saved_;
-};
 
 // Reads `path` as `settings` say. The parse's errors (level 0) go to
 // standard error as FILE:LINE:COLUMN: error: TEXT; skipped lines are

@@ -40,10 +40,12 @@ std::string_view SourceText::LineFrom(std::size_t offset) const {
     return rest.substr(0, rest.find('\n'));
 }
 
-std::optional<std::string> LoadFile(const std::string &path) {
+std::optional<std::string> LoadFile(const std::string &path,
+                                    std::size_t max_file_size) {
     std::size_t size = 0;
     const std::unique_ptr<char, void (*)(void *)> data(
-        file_load(path.c_str(), &size), params_free);
+        params_file_load_limited(path.c_str(), max_file_size, &size),
+        params_free);
     if (data == nullptr)
         return std::nullopt;
     return std::string(data.get(), size);

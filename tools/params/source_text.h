@@ -35,9 +35,11 @@ class SourceText {
 };
 
 // The file's bytes through the library's loader (so that a host that
-// serves files its own way lints what it parses), or nothing when it
+// serves files its own way lints what it parses), keeping to
+// `max_file_size` as a parse does (params_options), or nothing when it
 // cannot be read now.
-std::optional<std::string> LoadFile(const std::string &path);
+std::optional<std::string> LoadFile(const std::string &path,
+                                    std::size_t max_file_size);
 
 } // namespace params_lint
 
