@@ -106,7 +106,6 @@ class Catalogue : public ::testing::Test {
             return [path, more] {
                 return Messages([&](params_options &o) {
                     o.path = path.c_str();
-                    o.follow_includes = 1;
                     if (more)
                         more(o);
                 });
@@ -215,7 +214,6 @@ TEST_F(Catalogue, DetailsNameTheSystemErrorAndTheIncludesReason) {
              {device, PARAMS_MSG_INCLUDE_NOT_REGULAR, "not a regular file"}}) {
         const std::vector<Seen> seen = Messages([&](params_options &o) {
             o.path = path.c_str();
-            o.follow_includes = 1;
         });
         bool found = false;
         for (const Seen &s : seen)

@@ -695,7 +695,6 @@ TEST(FileIds, ItemsMessagesAndFileEventsAgreeOnEachReading) {
     params_options o{};
     o.user = &seen;
     o.path = top.c_str();
-    o.follow_includes = 1;
     o.locations = 1;
     o.own_level = 1;
     o.level = 1;
