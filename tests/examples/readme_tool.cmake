@@ -2,8 +2,8 @@
 # cmake -DREADME=README.md -DTOOL=params -DDUMP=params-dump -DROOT=dir
 #       -P readme_tool.cmake
 # Runs every line of the README's block under "## The params command", with
-# the built command (and params-dump), from ROOT: each must exit 0, or 1
-# where its comment says "exits 1".
+# the built command (and params-dump), from ROOT: each must exit 0, or N
+# where its comment says "exits N".
 file(READ "${README}" readme)
 string(REGEX MATCH "## The params command\n\n```sh\n([^`]*)```" block
     "${readme}")
@@ -19,8 +19,8 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     set(expected 0)
-    if(line MATCHES "# .*exits 1")
-        set(expected 1)
+    if(line MATCHES "# .*exits ([0-9]+)")
+        set(expected ${CMAKE_MATCH_1})
     endif()
     if(line MATCHES "^params-dump")
         string(REGEX REPLACE "^params-dump" "\"${DUMP}\"" command "${line}")

@@ -139,7 +139,7 @@ TEST_F(DumpBounds, IncludesThatFanOutStopAtTheLimitWithOneMessage) {
         const ChildResult r = Tool(args);
         ASSERT_FALSE(r.overtime);
         EXPECT_TRUE(r.exited);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.status, 3);
         // The command-line file's result, and one for each include.
         EXPECT_EQ(Count(r.out, "\nR "), c.includes + 1);
         EXPECT_EQ(Lines(r.err), 1u) << r.err.substr(0, 1000);
@@ -164,7 +164,7 @@ TEST_F(DumpBounds, AnIncludeOfAFifoIsRefusedWithoutWaitingForAWriter) {
     const ChildResult r = Tool({"a.conf"});
     ASSERT_FALSE(r.overtime);
     EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "[a]\n\tinclude = fifo\n\tafter = yes\n");
     EXPECT_EQ(r.err, "a.conf:2:1: error: Include \"fifo\" not followed: "
                      "not a regular file\n");
@@ -182,7 +182,7 @@ TEST_F(DumpBounds, ACommandLinePipeIsReadUpToTheMaximumSize) {
         const char *limit;
         int status;
     };
-    const Case cases[] = {{"64K", 1}, {"1M", 0}, {"0", 0}};
+    const Case cases[] = {{"64K", 3}, {"1M", 0}, {"0", 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.limit);
         const ChildResult r =

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Any allocation of params-dump's own may fail, in option parsing, in the
 // callbacks, in the output or after the last file: the tool then says
-// "params-dump: error: out of memory" once and exits with status 1, and never
-// aborts with an exception that nobody caught. Each run is a child process
-// in which the k-th operator new throws, for every k up to a run that
-// never reaches it (which must then print what a plain run prints).
+// "params-dump: error: out of memory" once and exits with status 3 (the
+// files could not be read), and never aborts with an exception that nobody
+// caught. Each run is a child process in which the k-th operator new
+// throws, for every k up to a run that never reaches it (which must then
+// print what a plain run prints).
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -87,7 +88,7 @@ class OutOfMemory : public ::testing::Test {
     }
 };
 
-TEST_F(OutOfMemory, EveryFailedAllocationIsReportedOnceWithStatus1) {
+TEST_F(OutOfMemory, EveryFailedAllocationIsReportedOnceWithStatus3) {
     const std::string nul = "tests/golden/fixtures/nul-include.conf";
     struct Run {
         std::vector<std::string> args;
@@ -133,7 +134,7 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsReportedOnceWithStatus1) {
                 EXPECT_EQ(r.err, plain.err);
                 break;
             }
-            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.status, 3) << r.err;
             // Before the command line is read the gcc form is the one
             // known; after it, the one asked for.
             const bool ends_older = run.header &&

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "exit_status.h"
 #include "host/host.h"
 #include "messages.h"
 #include "params/params.h"
@@ -190,9 +191,11 @@ int DumpFiles(const Options &options, Output &out) {
     }
     out.Finish();
 
-    if (!all_ok || (options.strict && run.problem_reported))
-        return 1;
-    return 0;
+    if (!all_ok)
+        return params_cli::kExitUnreadable;
+    if (options.strict && run.problem_reported)
+        return params_cli::kExitNotFound;
+    return params_cli::kExitFound;
 }
 
 } // namespace params_dump

@@ -12,7 +12,8 @@ namespace params_dump {
 
 // Parses every file of `options` in turn into `out` and returns the exit
 // status: 0 when each file and all it included parsed (and, with --strict,
-// nothing at level 1 or below and no warning was reported), 1 otherwise.
+// nothing at level 1 or below and no warning was reported); 3 when one
+// could not be read or was not parsed to its end, includes too; else 1.
 // Sets the host layer (client flag, maximum file size, and the log sink
 // under --message-format=header) for the run and restores it after; the
 // code page is the caller's. An exception that `out` throws (out of memory)

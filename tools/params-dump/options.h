@@ -4,11 +4,13 @@
 #define PARAMS_DUMP_OPTIONS_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "params/defaults.h"
+namespace CLI {
+class App;
+} // namespace CLI
 
 namespace params_dump {
 
@@ -44,23 +46,11 @@ struct Options {
     std::vector<std::string> files; // "-" is standard input
 };
 
-enum class Action { kRun, kHelp, kVersion, kUsageError };
-
-struct CommandLine {
-    Action action = Action::kRun;
-    Options options;
-    std::string error; // the one-line reason, for kUsageError
-};
-
-// Reads argv. Options and files may be mixed; "--" ends the options. The
-// first problem found ends the reading with kUsageError; --help and
-// --version end it at once.
-CommandLine ParseCommandLine(int argc, char **argv);
-
-void PrintHelp(std::FILE *out);
-
-// "params-dump: REASON" and the pointer to --help, on standard error.
-void PrintUsageError(const std::string &reason);
+// Adds params-dump's options and its FILE arguments to `app`: the program
+// itself, or the params command's dump subcommand, so that both read one
+// command line. What it reads goes into `*options`, which must outlive
+// the parse.
+void AddDumpOptions(CLI::App *app, Options *options);
 
 } // namespace params_dump
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tool.h"
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +11,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "command_line.h"
 #include "dump.h"
+#include "exit_status.h"
 #include "host/charset.h"
 #include "messages.h"
-#include "options.h"
 #include "output.h"
 
 namespace params_dump {
@@ -34,31 +36,30 @@ std::unique_ptr<Output> MakeOutput(const Options &options) {
     return MakeIniOutput(stdout, options.files.size() > 1);
 }
 
+// The code page was checked with the command line.
+int Dump(const Options &options) {
+    params_set_codepage(options.codepage);
+    const std::unique_ptr<Output> out = MakeOutput(options);
+    return DumpFiles(options, *out);
+}
+
 // `format`: how a failure is to be told, once the command line says.
-int Run(int argc, char **argv, MessageFormat *format) {
-    const CommandLine cl = ParseCommandLine(argc, argv);
-    *format = cl.options.message_format;
-    switch (cl.action) {
-    case Action::kHelp:
-        PrintHelp(stdout);
-        return 0;
-    case Action::kVersion:
-        std::printf("params-dump %s\n", PARAMS_DUMP_VERSION);
-        return 0;
-    case Action::kUsageError:
-        PrintUsageError(cl.error);
-        return 2;
-    case Action::kRun:
-        break;
+int ReadAndDump(int argc, char **argv, MessageFormat *format) {
+    CLI::App app{"Parse each configuration file (- for standard input) and "
+                 "print what it holds:\nits sections and parameters, in file "
+                 "order.",
+                 "params-dump"};
+    app.set_version_flag("--version",
+                         std::string("params-dump ") + PARAMS_DUMP_VERSION);
+    Options options;
+    AddDumpOptions(&app, &options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        return params_tools::ExitForParseError(app, e, "params-dump");
     }
-    if (!params_set_codepage(cl.options.codepage)) {
-        PrintUsageError("unknown code page " +
-                        std::to_string(cl.options.codepage) +
-                        " (932, 936, 949, 950; or 0, 437, 850, 1252)");
-        return 2;
-    }
-    const std::unique_ptr<Output> out = MakeOutput(cl.options);
-    return DumpFiles(cl.options, *out);
+    *format = options.message_format;
+    return Dump(options);
 }
 
 // "params-dump: error: WHAT", or in the header form, which is older,
@@ -72,28 +73,42 @@ void Fatal(MessageFormat format, const char *what,
                  detail != nullptr ? detail : "");
 }
 
-} // namespace
-
-int RunTool(int argc, char **argv) {
+// Runs `body` with every failure told once: out of memory, or standard
+// output that could not be written, means the files were not read out.
+template <class Body> int Guarded(Body &&body) {
     MessageFormat format = MessageFormat::kGcc;
     int status;
     try {
-        status = Run(argc, argv, &format);
+        status = body(&format);
     } catch (const std::bad_alloc &) {
         Fatal(format, "out of memory");
-        return 1;
+        return params_cli::kExitUnreadable;
     } catch (const std::length_error &) { // a size past what can be held
         Fatal(format, "out of memory");
-        return 1;
+        return params_cli::kExitUnreadable;
     } catch (const std::exception &e) {
         Fatal(format, e.what());
-        return 1;
+        return params_cli::kExitUnreadable;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         Fatal(format, "standard output", std::strerror(errno));
-        status = 1;
+        status = params_cli::kExitUnreadable;
     }
     return status;
+}
+
+} // namespace
+
+int RunTool(int argc, char **argv) {
+    return Guarded(
+        [&](MessageFormat *format) { return ReadAndDump(argc, argv, format); });
+}
+
+int RunDump(const Options &options) {
+    return Guarded([&](MessageFormat *format) {
+        *format = options.message_format;
+        return Dump(options);
+    });
 }
 
 } // namespace params_dump

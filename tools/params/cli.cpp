@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The command line of `params`, read with CLI11: one subcommand a run.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "command_line.h"
+#include "options.h"
 #include "params/defaults.h"
 #include "tool.h"
 
@@ -23,12 +27,10 @@ void AddReadOptions(CLI::App *command, ReadSettings *read) {
         "--no-include", [read] { read->follow_includes = false; },
         "Do not follow \"include = FILE\" parameters");
     read->max_size = kDefaultMaxSize;
-    command
-        ->add_option("--max-size", read->max_size,
-                     "Refuse a file larger than this many bytes (suffixes "
-                     "k, m, g: powers of 1024; 0: no limit)")
-        ->transform(CLI::AsSizeValue(false))
-        ->default_str(std::to_string(kDefaultMaxSize >> 20) + "m");
+    params_tools::AddSizeOption(command, "--max-size", &read->max_size,
+                                "Refuse a file larger than SIZE bytes (0: "
+                                "no limit)",
+                                std::to_string(kDefaultMaxSize >> 20) + "m");
 }
 
 CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {
@@ -155,21 +157,51 @@ EditCommands AddEdits(CLI::App &app, EditRequest *set, EditRequest *unset,
     return EditCommands{set_command, unset_command, remove_command};
 }
 
-// `params dump ARGS` is params-dump: its arguments go to it untouched.
-int RunDump(const std::vector<std::string> &args) {
-    std::vector<std::string> words = {"params-dump"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    return params_dump::RunTool(static_cast<int>(words.size()), argv.data());
-}
-
 bool CalledAsParamsDump(const char *argv0) {
     const char *slash = std::strrchr(argv0, '/');
     return std::strcmp(slash != nullptr ? slash + 1 : argv0, "params-dump") ==
            0;
+}
+
+std::vector<std::string> SubcommandNames(const CLI::App &app) {
+    std::vector<std::string> names;
+    for (const CLI::App *sub : app.get_subcommands({}))
+        names.push_back(sub->get_name());
+    return names;
+}
+
+// The word that stands where a subcommand should, when it names none: the
+// first that is not an option (the command's own options take no
+// argument).
+std::optional<std::string>
+UnknownSubcommand(const std::vector<std::string> &names, int argc,
+                  char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--")
+            break;
+        if (!word.empty() && word[0] == '-')
+            continue;
+        if (std::find(names.begin(), names.end(), word) == names.end())
+            return word;
+        break;
+    }
+    return std::nullopt;
+}
+
+// `params lnt`: what the command has instead, when one is close.
+int ExitForUnknownSubcommand(const CLI::App &app, int argc, char **argv,
+                             const CLI::ParseError &error) {
+    const std::vector<std::string> names = SubcommandNames(app);
+    const std::optional<std::string> word =
+        UnknownSubcommand(names, argc, argv);
+    if (!word)
+        return params_tools::ExitForParseError(app, error, "params");
+    std::string reason = "unknown subcommand \"" + *word + "\"";
+    if (const auto nearest = params_tools::NearestName(*word, names))
+        reason += "; did you mean \"" + *nearest + "\"?";
+    params_tools::PrintUsageError("params", "params", reason);
+    return kExitUsage;
 }
 
 } // namespace
@@ -184,10 +216,9 @@ int RunParams(int argc, char **argv) {
     app.set_version_flag("--version", std::string("params ") + PARAMS_VERSION);
 
     CLI::App *dump = app.add_subcommand(
-        "dump", "Show what files parse into (params-dump; see params dump "
-                "--help)");
-    dump->prefix_command();
-    dump->set_help_flag();
+        "dump", "Show what files parse into, as params-dump does");
+    params_dump::Options dump_options;
+    params_dump::AddDumpOptions(dump, &dump_options);
     GetRequest get;
     std::string fallback;
     CLI::App *get_command = AddGet(app, &get, &fallback);
@@ -201,10 +232,12 @@ int RunParams(int argc, char **argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
-        return app.exit(e) == 0 ? kExitFound : kExitUsage;
+        if (app.get_subcommands().empty() && e.get_exit_code() != 0)
+            return ExitForUnknownSubcommand(app, argc, argv, e);
+        return params_tools::ExitForParseError(app, e, "params");
     }
     if (dump->parsed())
-        return RunDump(dump->remaining());
+        return params_dump::RunDump(dump_options);
     if (get_command->parsed()) {
         if (get_command->count("--default") != 0)
             get.fallback = fallback;

@@ -10,20 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
 #include "params/edit.h"
 
 namespace params_cli {
-
-// The exit statuses, as git config has them: a query that finds nothing is
-// not an error of the command's.
-enum ExitStatus {
-    kExitFound = 0,      // found (get), listed (list), clean (lint)
-    kExitNotFound = 1,   // nothing found (get), problems found (lint)
-    kExitUsage = 2,      // a bad command line
-    kExitUnreadable = 3, // a file could not be read or parsed to its end
-    kExitRefused = 4,    // an edit refused, or the file not written: it
-                         // is as it was
-};
 
 // What every subcommand that reads files shares.
 struct ReadSettings {

@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+# cmake -DTOOL=program -DMAN=page.1 "-DCOMMANDS=sub1|sub2" -P man_options.cmake
+# Every long option that `TOOL [SUB] --help` lists must be in the man page
+# (written there as \-\-name), so that the page keeps up with the parser.
+string(REPLACE "|" ";" commands "${COMMANDS}")
+if(NOT commands)
+    set(commands "-")
+endif()
+file(READ "${MAN}" page)
+set(checked 0)
+foreach(command IN LISTS commands)
+    set(words "")
+    if(NOT command STREQUAL "-")
+        set(words ${command})
+    endif()
+    execute_process(COMMAND "${TOOL}" ${words} --help
+        RESULT_VARIABLE status OUTPUT_VARIABLE help)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${TOOL} ${words} --help exited ${status}")
+    endif()
+    string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}")
+    list(REMOVE_DUPLICATES options)
+    foreach(option IN LISTS options)
+        string(REPLACE "-" "\\-" written "${option}")
+        string(FIND "${page}" "${written}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "${MAN} does not list ${option} "
+                "(${TOOL} ${words} --help does)")
+        endif()
+        math(EXPR checked "${checked} + 1")
+    endforeach()
+endforeach()
+if(checked EQUAL 0)
+    message(FATAL_ERROR "no option found in the help")
+endif()
+message(STATUS "${checked} options of the help are in ${MAN}")
