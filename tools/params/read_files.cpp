@@ -11,12 +11,12 @@ namespace params_cli {
 
 namespace {
 
-void ShowError(const params_message &m) {
+void ShowError(const params::recorded_message &m, const std::string &file) {
     if (m.level > 0)
         return;
-    const params_dump::Message shown{
-        m.level, m.text,   m.body, m.func, m.file != nullptr ? m.file : "",
-        m.line,  m.column, true};
+    const params_dump::Message shown{m.level,        m.text, m.body,
+                                     m.func,         file,   m.where.line,
+                                     m.where.column, true};
     std::fflush(stdout);
     std::fputs(params_dump::GccMessage(shown).c_str(), stderr);
 }
@@ -30,7 +30,8 @@ SizeLimit::SizeLimit(unsigned long long max) : saved_(params_max_file_size()) {
 
 SizeLimit::~SizeLimit() { params_set_max_file_size(saved_); }
 
-Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
+params::recording ReadForQuery(const std::string &path,
+                               const ReadSettings &settings) {
     const SizeLimit limit(settings.max_size);
     ReadOptions options;
     options.follow_includes = settings.follow_includes;
@@ -38,9 +39,7 @@ Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
     return ReadListing(path, options);
 }
 
-bool ReadWhole(const Listing &listing) {
-    return listing.result == PARAMS_PARSED;
-}
+bool ReadWhole(const params::recording &listing) { return listing.parsed(); }
 
 std::string EscapeField(const std::string &bytes) {
     static const char hex[] = "0123456789abcdef";
