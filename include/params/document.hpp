@@ -275,7 +275,7 @@ class document {
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
         o.level = options.message_level;
-        const recording r = params::record(in, o);
+        recording r = params::record(in, o);
         document doc;
         doc.match_ = options.match;
         for (const recorded_message &m : r.messages)
@@ -284,24 +284,25 @@ class document {
                                      r.file_of(m.where).name, m.where.line});
         if (!r.parsed())
             throw detail::make_parse_error(r.outcome, file, doc.messages_);
-        for (const recorded_item &item : r.items)
-            doc.add(r, item, file);
+        for (recorded_item &item : r.items)
+            doc.take(item, r.file_of(item.where).name, file);
         return doc;
     }
 
     // A header opens a block; a parameter goes to the last one, or to the
-    // block "" that parameters before any header open.
-    void add(const recording &r, const recorded_item &item,
-             const std::string &file) {
+    // block "" that parameters before any header open. The item's strings
+    // are moved in.
+    void take(recorded_item &item, const std::string &item_file,
+              const std::string &file) {
         if (item.kind == item_kind::section) {
             blocks_.push_back(
-                {item.name, r.file_of(item.where).name, item.where.line, {}});
+                {std::move(item.name), item_file, item.where.line, {}});
             return;
         }
         if (blocks_.empty())
             blocks_.push_back({"", file, 0, {}});
-        blocks_.back().settings.push_back({item.name, item.value,
-                                           r.file_of(item.where).name,
+        blocks_.back().settings.push_back({std::move(item.name),
+                                           std::move(item.value), item_file,
                                            item.where.line});
     }
 
