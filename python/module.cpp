@@ -181,7 +181,12 @@ void add_classes(py::module_ &m) {
     py::class_<params::document_message> message(m, "Message");
     add_text(message, "text", &params::document_message::text);
     add_text(message, "file", &params::document_message::file);
-    message.def_readonly("level", &params::document_message::level)
+    message
+        .def_property_readonly("code",
+                               [](const params::document_message &g) {
+                                   return params_message_name(g.code);
+                               })
+        .def_readonly("level", &params::document_message::level)
         .def_readonly("line", &params::document_message::line)
         .def("__repr__", [](const params::document_message &g) {
             return "<Message " + std::to_string(g.level) + ' ' +

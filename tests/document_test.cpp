@@ -432,6 +432,7 @@ TEST(Document, MessagesAreKeptUpToTheirLevel) {
     const std::string text = "[s]\nno equals sign\nx = 1\n";
     const document d = document::load_text(text);
     ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.messages()[0].code, PARAMS_MSG_LINE_WITHOUT_EQUALS);
     EXPECT_EQ(d.messages()[0].level, 1);
     EXPECT_EQ(d.messages()[0].line, 2u);
     EXPECT_EQ(d.messages()[0].file, "<text>");

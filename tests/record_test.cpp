@@ -116,4 +116,30 @@ TEST(Record, TheMessageLevelIsTheOptions) {
               PARAMS_MSG_PROCESSING_FILE);
 }
 
+// The editor tells its own items from included ones by number alone, and
+// reads where its file stopped from the file's record.
+TEST(Record, AFileIncludedTwiceIsTwoFilesAndEachKeepsItsStop) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.Write("inc.conf", std::string("i = 1\n\0j = 2\n", 13));
+    const std::string top = dir.Write(
+        "top.conf", "include = inc.conf\ninclude = inc.conf\nk = 3\n");
+    params::options o = params::record_options();
+    o.follow_includes = true;
+    const params::recording r = params::record(params::file(top), o);
+    ASSERT_TRUE(r.parsed());
+    EXPECT_EQ(Trace(r), (std::vector<std::string>{
+                            "I include@0:1 []", "I i@1:1 []", "F 1<-0 parsed",
+                            "I include@0:2 []", "I i@2:1 []", "F 2<-0 parsed",
+                            "I k@0:3 []", "F 0<-0 parsed"}));
+    ASSERT_EQ(r.files.size(), 3u);
+    EXPECT_EQ(r.files[1].name, r.files[2].name);
+    EXPECT_EQ(r.files[2].include_item, 2u);
+    for (std::size_t id : {1u, 2u}) {
+        EXPECT_EQ(r.files[id].stop.at_nul, 1) << id;
+        EXPECT_EQ(r.files[id].stop.line, 2u) << id;
+    }
+    EXPECT_EQ(r.files[0].stop.at_nul, 0);
+}
+
 } // namespace

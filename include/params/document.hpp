@@ -8,10 +8,10 @@
 //   std::optional<int> n = doc.get<int>("global", "max connections");
 //   bool guests = doc.get_or<bool>("public", "guest ok", false);
 //
-// Loading runs params::parse and keeps what it delivers: the sections in
-// file order (a repeated header is a further block), each with its
-// parameters in the order the parser hands them over, each with its value,
-// file and line. A file that does not parse to its end throws
+// Loading records a parse (params::record) and keeps what it delivered:
+// the sections in file order (a repeated header is a further block), each
+// with its parameters in the order the parser hands them over, each with
+// its value, file and line. A file that does not parse to its end throws
 // params::parse_error; a value that cannot be read as the type asked for
 // throws params::conversion_error. Both say the file and line. The rules
 // for each type are beside their conversion below and in docs/document.md.
@@ -33,6 +33,7 @@
 
 #include "params/convert.hpp"
 #include "params/params.hpp"
+#include "params/record.hpp"
 
 namespace params {
 
@@ -54,8 +55,10 @@ struct section_block {
     std::vector<setting> settings;
 };
 
-// A message the parse raised (the body, without the function prefix).
+// A message the parse raised (the body, without the function prefix), with
+// its code (see docs/messages.md).
 struct document_message {
+    params_message_code code = PARAMS_MSG_UNKNOWN;
     int level = 0;
     std::string text;
     std::string file;
@@ -271,38 +274,40 @@ class document {
   private:
     static document read(const source &in, const std::string &file,
                          const load_options &options) {
-        document doc;
-        doc.match_ = options.match;
-        params::options o;
+        params::options o = record_options();
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
         o.max_file_size = options.max_file_size;
-        o.own_level = true;
         o.level = options.message_level;
-        o.on_message = [&doc](const message &m) {
-            doc.messages_.push_back({m.level,
+        recording r = params::record(in, o);
+        document doc;
+        doc.match_ = options.match;
+        for (const recorded_message &m : r.messages)
+            doc.messages_.push_back({m.code, m.level,
                                      detail::without_final_newline(m.body),
-                                     std::string(m.file), m.line});
-        };
-        const outcome r = params::parse(
-            in, [&doc](const section &s) { doc.open(s); },
-            [&doc, &file](const parameter &p) { doc.add(p, file); }, o);
-        if (!r)
-            throw detail::make_parse_error(r, file, doc.messages_);
+                                     r.file_of(m.where).name, m.where.line});
+        if (!r.parsed())
+            throw detail::make_parse_error(r.outcome, file, doc.messages_);
+        for (recorded_item &item : r.items)
+            doc.take(item, r.file_of(item.where).name, file);
         return doc;
     }
 
-    void open(const section &s) {
-        blocks_.push_back(
-            {std::string(s.name), std::string(s.where.file), s.where.line, {}});
-    }
-
-    void add(const parameter &p, const std::string &file) {
+    // A header opens a block; a parameter goes to the last one, or to the
+    // block "" that parameters before any header open. The item's strings
+    // are moved in.
+    void take(recorded_item &item, const std::string &item_file,
+              const std::string &file) {
+        if (item.kind == item_kind::section) {
+            blocks_.push_back(
+                {std::move(item.name), item_file, item.where.line, {}});
+            return;
+        }
         if (blocks_.empty())
             blocks_.push_back({"", file, 0, {}});
-        blocks_.back().settings.push_back(
-            {std::string(p.name), std::string(p.value),
-             std::string(p.where.file), p.where.line});
+        blocks_.back().settings.push_back({std::move(item.name),
+                                           std::move(item.value), item_file,
+                                           item.where.line});
     }
 
     template <class F> void for_each_in(std::string_view section, F f) const {

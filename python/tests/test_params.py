@@ -144,7 +144,8 @@ def test_missing_file_raises_file_not_found(tmp_path):
 def test_messages_with_levels_and_locations():
     d = params.load(text="[s]\nno equals sign\nx = 1\n", name="m.conf")
     [m] = d.messages
-    assert (m.level, m.file, m.line) == (1, "m.conf", 2)
+    assert (m.code, m.level, m.file, m.line) == (
+        "line-without-equals", 1, "m.conf", 2)
     assert "no equals sign" in m.text
 
 

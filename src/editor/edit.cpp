@@ -164,32 +164,33 @@ bool ReadToEnd(const Listing &l, Report *r, params_edit_refusal why,
         Refuse(r, PARAMS_EDIT_OUT_OF_MEMORY) << "out of memory";
         return false;
     }
-    if (l.nul_stop) {
-        Refuse(r, why) << what << " has a NUL byte on line " << l.nul_line
+    if (const size_t nul_line = l.NulStop()) {
+        Refuse(r, why) << what << " has a NUL byte on line " << nul_line
                        << ", where the parser stops reading";
         if (why == PARAMS_EDIT_UNPARSED) {
             r->file = l.name;
-            r->line = l.nul_line;
+            r->line = nul_line;
         }
         return false;
     }
-    if (l.status.result == PARAMS_PARSED)
+    const outcome &status = l.status();
+    if (status)
         return true;
     Message &m = Refuse(r, why);
-    m << what << " does not parse to its end ("
-      << params_result_name(l.status.result) << ", line " << l.status.line
-      << ")";
-    const string_view file = l.View(l.error_file);
-    if (l.error.size() != 0) {
+    m << what << " does not parse to its end (" << result_name(status.result)
+      << ", line " << status.line << ")";
+    const recorded_message *error = l.FirstError();
+    if (error != nullptr) {
         m << ": ";
-        if (file != l.name)
-            m << file << ", line " << l.error_line << ": ";
-        m << l.error.view();
+        if (error->where.file != 0)
+            m << l.FileName(error->where) << ", line " << error->where.line
+              << ": ";
+        m.OneLine(error->body);
     }
     /* A place in the edited bytes would be no place in the file. */
     if (why == PARAMS_EDIT_UNPARSED) {
-        r->file = l.error.size() != 0 ? file : string_view(l.name);
-        r->line = l.error.size() != 0 ? l.error_line : l.status.line;
+        r->file = error != nullptr ? l.FileName(error->where) : l.name;
+        r->line = error != nullptr ? error->where.line : status.line;
     }
     return false;
 }
@@ -200,9 +201,14 @@ bool ReadToEnd(const Listing &l, Report *r, params_edit_refusal why,
 
 enum Fate : unsigned char { kKeep, kDrop, kNewValue };
 
+/* A stretch of the plan's text. */
+struct Piece {
+    size_t at, size;
+};
+
 struct Change {
     size_t at, remove;
-    Piece insert; /* in the plan's text */
+    Piece insert;
 };
 
 struct Plan {
@@ -247,14 +253,13 @@ void Insert(Edit *e, string_view s) {
 void SetFate(Edit *e, size_t i, Fate fate) { e->plan.fates[i] = fate; }
 
 bool InSection(const Edit &e, const Item &item) {
-    if (item.in_section == kNone)
+    if (item.section == kNone)
         return e.rq.section.empty();
-    return e.old.View(e.item(item.in_section).name) == e.rq.section;
+    return e.item(item.section).name == e.rq.section;
 }
 
 bool IsNamed(const Edit &e, const Item &item) {
-    return !item.section && InSection(e, item) &&
-           e.old.View(item.name) == e.rq.name;
+    return !IsSection(item) && InSection(e, item) && item.name == e.rq.name;
 }
 
 size_t LastNamed(const Edit &e) {
@@ -265,12 +270,12 @@ size_t LastNamed(const Edit &e) {
 }
 
 bool IsHeader(const Edit &e, size_t i) {
-    return e.item(i).section && e.old.View(e.item(i).name) == e.rq.section;
+    return IsSection(e.item(i)) && e.item(i).name == e.rq.section;
 }
 
 /* The first header at or after item i, or the listing's size. */
 size_t NextHeader(const Edit &e, size_t i) {
-    while (i < e.old.size() && !e.item(i).section)
+    while (i < e.old.size() && !IsSection(e.item(i)))
         ++i;
     return i;
 }
@@ -279,14 +284,14 @@ size_t NextHeader(const Edit &e, size_t i) {
  * line that brought in an included one), or kNone. */
 size_t LastMainBefore(const Edit &e, size_t end) {
     while (end-- > 0)
-        if (e.item(end).main)
+        if (InEditedFile(e.item(end)))
             return end;
     return kNone;
 }
 
 size_t LastMainParameter(const Edit &e, size_t from, size_t end) {
     for (size_t i = end; i-- > from;)
-        if (e.item(i).main && !e.item(i).section)
+        if (InEditedFile(e.item(i)) && !IsSection(e.item(i)))
             return i;
     return kNone;
 }
@@ -305,15 +310,15 @@ Message &RefuseIncluded(Edit *e, size_t i, string_view what) {
     const Item &item = e->item(i);
     const size_t include = LastMainBefore(*e, i);
     Report *r = &e->report;
-    r->file = e->old.View(item.file);
-    r->line = item.line;
+    r->file = e->old.FileName(item.where);
+    r->line = item.where.line;
     Message &m = Refuse(r, PARAMS_EDIT_IN_INCLUDE);
-    if (!item.section)
+    if (!IsSection(item))
         m.Quote(e->rq.name) << " in ";
     m.Section(e->rq.section)
-        << what << " in " << r->file << ", line " << item.line
+        << what << " in " << r->file << ", line " << item.where.line
         << ", included on line "
-        << (include != kNone ? e->item(include).line : 0) << ": ";
+        << (include != kNone ? e->item(include).where.line : 0) << ": ";
     return m;
 }
 
@@ -321,17 +326,17 @@ Message &RefuseIncluded(Edit *e, size_t i, string_view what) {
  * included file, which starts the next section (item `end`): then no line
  * of the edited file lies at the section's end. Refuses if so. */
 bool EndsInInclude(Edit *e, size_t end) {
-    if (end >= e->old.size() || e->item(end).main)
+    if (end >= e->old.size() || InEditedFile(e->item(end)))
         return false;
     const size_t include = LastMainBefore(*e, end);
     const Item &next = e->item(end);
     Report *r = &e->report;
-    r->file = e->old.View(next.file);
-    r->line = next.line;
+    r->file = e->old.FileName(next.where);
+    r->line = next.where.line;
     Refuse(r, PARAMS_EDIT_IN_INCLUDE).Section(e->rq.section)
         << " ends inside " << r->file << " (included on line "
-        << (include != kNone ? e->item(include).line : 0) << "), which starts ["
-        << e->old.View(next.name) << "] on line " << next.line
+        << (include != kNone ? e->item(include).where.line : 0)
+        << "), which starts [" << next.name << "] on line " << next.where.line
         << ": edit the files by hand";
     return true;
 }
@@ -344,20 +349,20 @@ bool EndsInInclude(Edit *e, size_t end) {
 size_t ValueStart(string_view t, const Item &item) {
     const size_t eq = EqualsSign(t, item);
     if (eq == kNone)
-        return item.value_offset;
+        return item.where.value_offset;
     size_t start = eq + 1;
-    while (start < item.offset + item.length && IsBlank(t[start]))
+    while (start < item.where.offset + item.where.length && IsBlank(t[start]))
         ++start;
     return start;
 }
 
 bool PlanNewValue(Edit *e, size_t i) {
     const Item &item = e->item(i);
-    if (!item.main) {
+    if (!InEditedFile(item)) {
         RefuseIncluded(e, i, " is set") << "change it there";
         return false;
     }
-    if (e->old.View(item.value) == e->rq.value) {
+    if (item.value == e->rq.value) {
         Message &m = NothingToDo(&e->report).Quote(e->rq.name) << " in ";
         m.Section(e->rq.section) << " is already ";
         m.Quote(e->rq.value);
@@ -365,11 +370,11 @@ bool PlanNewValue(Edit *e, size_t i) {
     }
     const string_view t = e->text();
     const size_t start = ValueStart(t, item);
-    const size_t end = item.offset + item.length;
+    const size_t end = item.where.offset + item.where.length;
     StartChange(e, start, end - start);
     /* An empty "x =" gets the blank after "=" that its blank before asks
      * for. */
-    if (start == end && start > item.offset + 1 && t[start - 1] == '=' &&
+    if (start == end && start > item.where.offset + 1 && t[start - 1] == '=' &&
         IsBlank(t[start - 2]) && !e->rq.value.empty())
         Insert(e, " ");
     Insert(e, e->rq.value);
@@ -402,7 +407,8 @@ bool EndOfFilePrefix(Edit *e, bool blank_line) {
     const size_t last = LastMainBefore(*e, e->old.size());
     if (t.back() == '\0' &&
         (last == kNone ||
-         e->item(last).offset + e->item(last).length != t.size() - 1)) {
+         e->item(last).where.offset + e->item(last).where.length !=
+             t.size() - 1)) {
         Refuse(&e->report, PARAMS_EDIT_UNVERIFIED)
             << "the file ends with a NUL byte where the parser stops "
                "reading, so a line added after it would not be read";
@@ -462,7 +468,7 @@ bool FindLastHeader(Edit *e, size_t *header, bool *planned) {
         *planned = PlanNewSection(e);
         return false;
     }
-    if (!e->item(*header).main) {
+    if (!InEditedFile(e->item(*header))) {
         RefuseIncluded(e, *header, " starts last") << "add ";
         e->report.message.Quote(e->rq.name) << " there";
         return false;
@@ -492,7 +498,7 @@ bool PlanNewParameter(Edit *e) {
     } else if (h != kNone) {
         at = LineEnd(t, e->item(h));
     } else if (end < e->old.size()) {
-        at = LineStart(t, e->item(end).offset);
+        at = LineStart(t, e->item(end).where.offset);
     }
     StartChange(e, at, 0);
     if (at == t.size() && !EndOfFilePrefix(e, false))
@@ -520,7 +526,7 @@ bool PlanSet(Edit *e) {
  * item `last`'s. */
 void RemoveLines(Edit *e, size_t first, size_t last) {
     const string_view t = e->text();
-    const size_t start = LineStart(t, e->item(first).offset);
+    const size_t start = LineStart(t, e->item(first).where.offset);
     StartChange(e, start, LineEnd(t, e->item(last)) - start);
 }
 
@@ -539,7 +545,7 @@ bool PlanUnset(Edit *e) {
     for (size_t i = all ? 0 : last; i <= last; ++i) {
         if (!IsNamed(*e, e->item(i)))
             continue;
-        if (!e->item(i).main) {
+        if (!InEditedFile(e->item(i))) {
             RefuseIncluded(e, i, " is set") << "unset it there";
             return false;
         }
@@ -579,7 +585,7 @@ bool PlanRemoveSection(Edit *e) {
     for (size_t i = 0; i < e->old.size(); ++i) {
         if (!IsHeader(*e, i))
             continue;
-        if (!e->item(i).main) {
+        if (!InEditedFile(e->item(i))) {
             RefuseIncluded(e, i, " has a header") << "remove it there";
             return false;
         }
@@ -655,12 +661,12 @@ bool Expect(const Edit &e, List<Expected> *out) {
         if (i == e.old.size() || p.fates[i] == kDrop)
             continue;
         const Item &item = e.item(i);
-        if (p.main_only && !item.main)
+        if (p.main_only && !InEditedFile(item))
             continue;
         const string_view value =
-            p.fates[i] == kNewValue ? e.rq.value : e.old.View(item.value);
-        ok = ok && out->Push(Expected{item.section, item.main,
-                                      e.old.View(item.name), value});
+            p.fates[i] == kNewValue ? e.rq.value : item.value;
+        ok = ok && out->Push(Expected{IsSection(item), InEditedFile(item),
+                                      item.name, value});
     }
     return ok;
 }
@@ -691,10 +697,10 @@ bool Compare(Edit *e, const Listing &now, const List<Expected> &expected) {
     List<Expected> got;
     for (size_t i = 0; i < now.size(); ++i) {
         const Item &item = now[i];
-        if (e->plan.main_only && !item.main)
+        if (e->plan.main_only && !InEditedFile(item))
             continue;
-        if (!got.Push(Expected{item.section, item.main, now.View(item.name),
-                               now.View(item.value)})) {
+        if (!got.Push(Expected{IsSection(item), InEditedFile(item), item.name,
+                               item.value})) {
             Refuse(&e->report, PARAMS_EDIT_OUT_OF_MEMORY) << "out of memory";
             return false;
         }

@@ -2,9 +2,10 @@
 /*
  * What the editor (edit.cpp) builds on: growable blocks of bytes and of
  * plain records, its one-line messages, and the listing of a file's items
- * as params_parse() delivers them. Every block comes from the host's
+ * as params::record() keeps them. Every block comes from the host's
  * allocator, and nothing here throws: a growth that fails returns false
- * and leaves what was there. Private to the library: not installed.
+ * and leaves what was there, and a listing that runs out of memory says
+ * so. Private to the library: not installed.
  */
 #ifndef PARAMS_EDITOR_EDITING_H
 #define PARAMS_EDITOR_EDITING_H
@@ -13,12 +14,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "host/alloc.h"
 #include "params/edit.h"
 #include "params/params.h"
+#include "params/record.hpp"
 
 namespace params {
 namespace editing {
@@ -28,6 +33,9 @@ using std::string_view;
 constexpr size_t kNone = SIZE_MAX;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+/* What a parser's message is cut into words at. */
+constexpr char kMessageBlanks[] = " \t\n";
 
 /* ---- Growable blocks ------------------------------------------------- */
 
@@ -162,6 +170,22 @@ class Message {
             return *this << "the empty section";
         return *this << "[" << name << "]";
     }
+    /* A parser's message on one line: its runs of blanks and line breaks
+     * one space, none at either end. */
+    Message &OneLine(string_view s) {
+        bool blank = false, any = false;
+        for (char c : s) {
+            const bool space =
+                string_view(kMessageBlanks).find(c) != string_view::npos;
+            if (!space && blank && any)
+                *this << " ";
+            if (!space)
+                *this << string_view(&c, 1);
+            any = any || !space;
+            blank = space;
+        }
+        return *this;
+    }
     /* The message, or null when memory ran out for it. */
     char *Release() { return ok_ ? text_.Release() : nullptr; }
 
@@ -170,102 +194,51 @@ class Message {
     bool ok_ = true;
 };
 
-/* ---- The items of a file, as params_parse() delivers them ------------ */
+/* ---- The items of a file, as params::record() keeps them ------------ */
 
-struct Piece {
-    size_t at, size; /* in the listing's pool */
-};
+using Item = recorded_item;
+static_assert(kNone == std::string::npos, "no section, no index");
 
-struct Item {
-    bool section;
-    bool main;  /* in the file being edited, not an included one */
-    Piece name; /* and, for a parameter, its value */
-    Piece value;
-    Piece file;        /* an included item's file */
-    size_t in_section; /* the header it comes under, or kNone */
-    size_t line, offset, length, value_offset;
-};
+inline bool IsSection(const Item &item) {
+    return item.kind == item_kind::section;
+}
+
+/* In the file being edited (number 0), not in an included one. */
+inline bool InEditedFile(const Item &item) { return item.where.file == 0; }
 
 struct Listing {
-    Bytes pool;
-    List<Item> items;
+    recording rec;
     const char *name; /* of the file being edited */
     bool out_of_memory = false;
-    size_t current = kNone; /* the header read last */
-    params_status status{};
-    bool nul_stop = false;
-    size_t nul_line = 0;
-    Bytes error; /* the first message that stopped a file */
-    Piece error_file{0, 0};
-    size_t error_line = 0;
 
-    string_view View(Piece p) const { return pool.view().substr(p.at, p.size); }
-    size_t size() const { return items.size(); }
-    const Item &operator[](size_t i) const { return items[i]; }
+    size_t size() const { return rec.items.size(); }
+    const Item &operator[](size_t i) const { return rec.items[i]; }
+    const outcome &status() const { return rec.outcome; }
+
+    /* The file something is in: the caller's name for the edited one. */
+    string_view FileName(const recorded_location &at) const {
+        return at.file == 0 ? string_view(name)
+                            : string_view(rec.file_of(at).name);
+    }
+
+    /* The line of the NUL byte the edited file's reading stopped at, or 0
+     * when it stopped at none. */
+    size_t NulStop() const {
+        if (rec.files.empty() || !rec.files[0].ended ||
+            rec.files[0].stop.at_nul == 0)
+            return 0;
+        return rec.files[0].stop.line;
+    }
+
+    /* The first message with any text (the listing keeps the errors
+     * only), or null. */
+    const recorded_message *FirstError() const {
+        for (const recorded_message &m : rec.messages)
+            if (m.body.find_first_not_of(kMessageBlanks) != std::string::npos)
+                return &m;
+        return nullptr;
+    }
 };
-
-inline bool Keep(Listing *l, string_view s, Piece *out) {
-    *out = Piece{l->pool.size(), s.size()};
-    return l->pool.Append(s);
-}
-
-inline int Add(Listing *l, bool section, const char *name, const char *value,
-               const params_location *at) {
-    Item item{};
-    item.section = section;
-    item.main = std::strcmp(at->file, l->name) == 0;
-    item.in_section = section ? l->items.size() : l->current;
-    item.line = at->line;
-    item.offset = at->offset;
-    item.length = at->length;
-    item.value_offset = at->value_offset;
-    const bool kept =
-        Keep(l, name, &item.name) && Keep(l, value, &item.value) &&
-        (item.main || Keep(l, at->file, &item.file)) && l->items.Push(item);
-    if (!kept) {
-        l->out_of_memory = true;
-        return 0;
-    }
-    if (section)
-        l->current = item.in_section;
-    return 1;
-}
-
-inline int OnSection(void *user, char *name, const params_location *at) {
-    return Add(static_cast<Listing *>(user), true, name, "", at);
-}
-
-inline int OnParameter(void *user, char *name, char *value,
-                       const params_location *at) {
-    return Add(static_cast<Listing *>(user), false, name, value, at);
-}
-
-inline void OnFile(void *user, const params_file_event *event) {
-    auto *l = static_cast<Listing *>(user);
-    if (event->depth == 0 && event->stop.at_nul != 0) {
-        l->nul_stop = true;
-        l->nul_line = event->stop.line;
-    }
-}
-
-/* Keeps the first level-0 message, on one line. */
-inline void OnMessage(void *user, const params_message *m) {
-    auto *l = static_cast<Listing *>(user);
-    if (m->level > 0 || l->error.size() != 0)
-        return;
-    bool blank = false;
-    for (const char *p = m->body; *p != '\0'; ++p) {
-        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
-        if (!space && blank && l->error.size() != 0)
-            l->error.Append(' ');
-        if (!space)
-            l->error.Append(*p);
-        blank = space;
-    }
-    if (!Keep(l, m->file, &l->error_file))
-        l->out_of_memory = true;
-    l->error_line = m->line;
-}
 
 struct Source {
     string_view text;
@@ -273,25 +246,24 @@ struct Source {
     const params_edit_input *input;
 };
 
-inline void Read(const Source &src, string_view text, Listing *l) {
+/* Lists `text`'s items; running out of memory, for the parser or for the
+ * listing, is told by out_of_memory. */
+inline void Read(const Source &src, string_view text, Listing *l) noexcept {
     l->name = src.name;
-    params_options o{};
-    o.user = l;
-    o.on_section = OnSection;
-    o.on_parameter = OnParameter;
-    o.on_message = OnMessage;
-    o.on_file = OnFile;
-    o.text = text.data() != nullptr ? text.data() : "";
-    o.length = text.size();
-    o.name = src.name;
-    o.locations = 1;
-    o.own_level = 1;
-    o.level = 0;
-    o.ignore_includes = src.input->ignore_includes;
-    o.include_name = src.input->include_name;
-    o.max_file_size = src.input->max_file_size;
-    params_parse(&o, &l->status);
-    if (l->status.result == PARAMS_OUT_OF_MEMORY)
+    try {
+        options o = record_options();
+        o.level = 0;
+        o.follow_includes = src.input->ignore_includes == 0;
+        if (src.input->include_name != nullptr)
+            o.include_name = src.input->include_name;
+        o.max_file_size = src.input->max_file_size;
+        l->rec = record(params::text(text, src.name), o);
+    } catch (const std::bad_alloc &) {
+        l->out_of_memory = true;
+    } catch (const std::length_error &) {
+        l->out_of_memory = true;
+    }
+    if (l->rec.outcome.result == result::out_of_memory)
         l->out_of_memory = true;
 }
 
@@ -319,7 +291,7 @@ inline size_t LineStart(string_view t, size_t at) {
 
 /* Just after the line end (CR LF, LF or NUL) of an item's text. */
 inline size_t LineEnd(string_view t, const Item &item) {
-    const size_t end = item.offset + item.length;
+    const size_t end = item.where.offset + item.where.length;
     if (end + 1 < t.size() && t[end] == '\r' && t[end + 1] == '\n')
         return end + 2;
     if (end < t.size() && (t[end] == '\n' || t[end] == '\0'))
@@ -329,8 +301,8 @@ inline size_t LineEnd(string_view t, const Item &item) {
 
 /* The blanks before an item on its line (none when anything else is). */
 inline string_view Indentation(string_view t, const Item &item) {
-    const size_t start = LineStart(t, item.offset);
-    const string_view lead = t.substr(start, item.offset - start);
+    const size_t start = LineStart(t, item.where.offset);
+    const string_view lead = t.substr(start, item.where.offset - start);
     for (char c : lead)
         if (!IsBlank(c))
             return string_view();
@@ -339,8 +311,8 @@ inline string_view Indentation(string_view t, const Item &item) {
 
 /* A parameter's "=": the first, since a name cannot hold one. */
 inline size_t EqualsSign(string_view t, const Item &item) {
-    const size_t eq = t.substr(item.offset, item.length).find('=');
-    return eq == string_view::npos ? kNone : item.offset + eq;
+    const size_t eq = t.substr(item.where.offset, item.where.length).find('=');
+    return eq == string_view::npos ? kNone : item.where.offset + eq;
 }
 
 /* "=" with a blank on either side when the model parameter has one before
@@ -349,7 +321,7 @@ inline string_view Separator(string_view t, const Item *model) {
     const size_t eq = model != nullptr ? EqualsSign(t, *model) : kNone;
     if (eq == kNone)
         return " = ";
-    if (eq > model->offset && IsBlank(t[eq - 1]))
+    if (eq > model->where.offset && IsBlank(t[eq - 1]))
         return " = ";
     return eq + 1 < t.size() && IsBlank(t[eq + 1]) ? "= " : "=";
 }

@@ -2,6 +2,7 @@
 // params get FILE SECTION NAME: one value, or every occurrence of it.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "command.h"
 #include "read_files.h"
@@ -10,10 +11,11 @@ namespace params_cli {
 
 namespace {
 
-void PrintValue(const std::string &value, const Origin *origin) {
+void PrintValue(std::string_view value, const Origin *origin) {
     std::string line;
     if (origin != nullptr)
-        line = origin->file + ":" + std::to_string(origin->line) + "\t";
+        line = std::string(origin->file) + ":" + std::to_string(origin->line) +
+               "\t";
     line += value;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -22,7 +24,7 @@ void PrintValue(const std::string &value, const Origin *origin) {
 } // namespace
 
 int RunGet(const GetRequest &request) {
-    const Listing listing = ReadForQuery(request.file, request.read);
+    const params::recording listing = ReadForQuery(request.file, request.read);
     if (!ReadWhole(listing))
         return kExitUnreadable;
     const auto found =
@@ -36,9 +38,10 @@ int RunGet(const GetRequest &request) {
     // The last occurrence is the one that counts, as for configparser and
     // git; --all shows them all, in file order.
     const size_t first = request.all ? 0 : found.size() - 1;
-    for (size_t i = first; i < found.size(); ++i)
-        PrintValue(found[i]->value,
-                   request.show_origin ? &found[i]->origin : nullptr);
+    for (size_t i = first; i < found.size(); ++i) {
+        const Origin origin = OriginOf(listing, *found[i]);
+        PrintValue(found[i]->value, request.show_origin ? &origin : nullptr);
+    }
     return kExitFound;
 }
 

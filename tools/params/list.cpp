@@ -17,44 +17,47 @@ void Write(const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+using params::item_kind;
+
 std::string OriginField(const Origin &origin) {
-    return EscapeField(origin.file) + ":" + std::to_string(origin.line) + "\t";
+    return EscapeField(std::string(origin.file)) + ":" +
+           std::to_string(origin.line) + "\t";
 }
 
-void ListText(const Listing &listing, const ListRequest &request) {
+void ListText(const params::recording &listing, const ListRequest &request) {
+    const item_kind listed =
+        request.sections ? item_kind::section : item_kind::parameter;
     std::string out;
-    if (request.sections) {
-        for (const SectionEntry &s : listing.sections)
-            out += (request.show_origin ? OriginField(s.origin) : "") +
-                   EscapeField(s.name) + "\n";
-    } else {
-        for (const ParameterEntry &p : listing.parameters)
-            out += (request.show_origin ? OriginField(p.origin) : "") +
-                   EscapeField(p.section) + "\t" + EscapeField(p.name) + "\t" +
-                   EscapeField(p.value) + "\n";
+    for (const params::recorded_item &item : listing.items) {
+        if (item.kind != listed)
+            continue;
+        if (request.show_origin)
+            out += OriginField(OriginOf(listing, item));
+        if (request.sections)
+            out += EscapeField(item.name) + "\n";
+        else
+            out += EscapeField(std::string(listing.section_of(item))) + "\t" +
+                   EscapeField(item.name) + "\t" + EscapeField(item.value) +
+                   "\n";
     }
     Write(out);
 }
 
-json OriginJson(const Origin &origin) {
-    return json{{"file", origin.file}, {"line", origin.line}};
-}
-
-void AddJson(const Listing &listing, const ListRequest &request, json *all) {
-    if (request.sections) {
-        for (const SectionEntry &s : listing.sections) {
-            json item = OriginJson(s.origin);
-            item["name"] = s.name;
-            all->push_back(std::move(item));
-        }
-        return;
-    }
-    for (const ParameterEntry &p : listing.parameters) {
-        json item = OriginJson(p.origin);
-        item["section"] = p.section;
-        item["name"] = p.name;
-        item["value"] = p.value;
-        all->push_back(std::move(item));
+void AddJson(const params::recording &listing, const ListRequest &request,
+             json *all) {
+    const item_kind listed =
+        request.sections ? item_kind::section : item_kind::parameter;
+    for (const params::recorded_item &item : listing.items) {
+        if (item.kind != listed)
+            continue;
+        const Origin origin = OriginOf(listing, item);
+        json entry{{"file", origin.file}, {"line", origin.line}};
+        if (!request.sections)
+            entry["section"] = listing.section_of(item);
+        entry["name"] = item.name;
+        if (!request.sections)
+            entry["value"] = item.value;
+        all->push_back(std::move(entry));
     }
 }
 
@@ -64,7 +67,7 @@ int RunList(const ListRequest &request) {
     bool all_read = true;
     json all = json::array();
     for (const std::string &file : request.files) {
-        const Listing listing = ReadForQuery(file, request.read);
+        const params::recording listing = ReadForQuery(file, request.read);
         all_read = all_read && ReadWhole(listing);
         if (request.json)
             AddJson(listing, request, &all);

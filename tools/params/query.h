@@ -11,49 +11,37 @@
 #include <string_view>
 #include <vector>
 
-#include "params/params.h"
+#include "params/record.hpp"
 
 namespace params_cli {
 
+// Where an item comes from: its file's name and its line.
 struct Origin {
-    std::string file;
+    std::string_view file;
     std::size_t line = 0;
 };
 
-struct SectionEntry {
-    std::string name;
-    Origin origin;
-};
-
-// A parameter belongs to the section whose header came last before it, in
-// the order the parser delivers them: an included file's parameters go to
-// the including file's section until the included file opens one of its
-// own, which then goes on after the include, as for any consumer of the
-// events. Before the first header the section is "".
-struct ParameterEntry {
-    std::string section;
-    std::string name;
-    std::string value;
-    Origin origin;
-};
-
-struct Listing {
-    std::vector<SectionEntry> sections;
-    std::vector<ParameterEntry> parameters;
-    params_result result = PARAMS_PARSED;
-    int error = 0; // errno, for PARAMS_CANNOT_OPEN
-};
+Origin OriginOf(const params::recording &r, const params::recorded_item &item);
 
 struct ReadOptions {
     bool follow_includes = true;
     std::size_t max_file_size = 0; // as in params_options
-    // Every message of the parse (skipped lines and worse), for the caller
-    // to show; null drops them.
-    std::function<void(const params_message &)> on_message;
+    // Every message of the parse (skipped lines and worse) with the name
+    // of the file it is about, in the order raised, once the parse is
+    // over; null drops them.
+    std::function<void(const params::recorded_message &, const std::string &)>
+        on_message;
 };
 
-// Reads `path` ("-" for standard input) whole.
-Listing ReadListing(const std::string &path, const ReadOptions &options);
+// Reads `path` ("-" for standard input) whole: every section and
+// parameter of the file and of the files it includes, each with its file
+// and line. A parameter belongs to the section whose header came last
+// before it, in the order the parser delivers them (an included file's
+// parameters go to the including file's section until the included file
+// opens one of its own, which then goes on after the include, as for any
+// consumer of the events); before the first header the section is "".
+params::recording ReadListing(const std::string &path,
+                              const ReadOptions &options);
 
 // A name as the parser leaves it: each run of blanks one space, none at
 // either end.
@@ -65,10 +53,9 @@ bool SameName(std::string_view a, std::string_view b, bool ignore_case);
 
 // The parameters called `name` in sections called `section` (both
 // normalised first), in file order.
-std::vector<const ParameterEntry *> Lookup(const Listing &listing,
-                                           std::string_view section,
-                                           std::string_view name,
-                                           bool ignore_case);
+std::vector<const params::recorded_item *>
+Lookup(const params::recording &listing, std::string_view section,
+       std::string_view name, bool ignore_case);
 
 } // namespace params_cli
 

@@ -11,19 +11,20 @@ namespace params_cli {
 
 namespace {
 
-void ShowError(const params_message &m) {
+void ShowError(const params::recorded_message &m, const std::string &file) {
     if (m.level > 0)
         return;
-    const params_dump::Message shown{
-        m.level, m.text,   m.body, m.func, m.file != nullptr ? m.file : "",
-        m.line,  m.column, true};
+    const params_dump::Message shown{m.level,        m.text, m.body,
+                                     m.func,         file,   m.where.line,
+                                     m.where.column, true};
     std::fflush(stdout);
     std::fputs(params_dump::GccMessage(shown).c_str(), stderr);
 }
 
 } // namespace
 
-Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
+params::recording ReadForQuery(const std::string &path,
+                               const ReadSettings &settings) {
     ReadOptions options;
     options.follow_includes = settings.follow_includes;
     options.max_file_size = MaxFileSize(settings);
@@ -31,9 +32,7 @@ Listing ReadForQuery(const std::string &path, const ReadSettings &settings) {
     return ReadListing(path, options);
 }
 
-bool ReadWhole(const Listing &listing) {
-    return listing.result == PARAMS_PARSED;
-}
+bool ReadWhole(const params::recording &listing) { return listing.parsed(); }
 
 std::string EscapeField(const std::string &bytes) {
     static const char hex[] = "0123456789abcdef";

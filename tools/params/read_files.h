@@ -15,10 +15,11 @@ namespace params_cli {
 // Reads `path` as `settings` say. The parse's errors (level 0) go to
 // standard error as FILE:LINE:COLUMN: error: TEXT; skipped lines are
 // `params lint`'s to tell.
-Listing ReadForQuery(const std::string &path, const ReadSettings &settings);
+params::recording ReadForQuery(const std::string &path,
+                               const ReadSettings &settings);
 
 // Whether `listing` was read to its end (includes too).
-bool ReadWhole(const Listing &listing);
+bool ReadWhole(const params::recording &listing);
 
 // A byte string escaped for one field of a line: a backslash, tab,
 // newline and carriage return as \\ \t \n \r, other control bytes as
