@@ -105,6 +105,24 @@ TEST(SizeGrammar, TakesBytesOrAMultipleOf1024) {
     }
 }
 
+// The help's defaults are written in the grammar, and read back as given.
+TEST(SizeGrammar, FormatsASizeAsItsShortestForm) {
+    const struct {
+        uint64_t bytes;
+        const char *text;
+    } cases[] = {{0, "0"},
+                 {1000, "1000"},
+                 {4096, "4k"},
+                 {256u << 20, "256m"},
+                 {uint64_t(3) << 30, "3g"},
+                 {(uint64_t(1) << 30) + 1024, "1048577k"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(params_tools::FormatSize(c.bytes), c.text);
+        EXPECT_EQ(params_tools::ParseSize(c.text), c.bytes);
+    }
+}
+
 // Every size option, with its argument attached or apart.
 TEST(Options, SizeOptionsReadTheGrammar) {
     struct Limit {

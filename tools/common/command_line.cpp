@@ -80,6 +80,16 @@ std::string Reason(const CLI::Error &error) {
 
 } // namespace
 
+std::string FormatSize(std::uint64_t bytes) {
+    static const char suffixes[] = {'g', 'm', 'k'};
+    for (int i = 0; i < 3; ++i) {
+        const std::uint64_t unit = std::uint64_t(1) << (10 * (3 - i));
+        if (bytes != 0 && bytes % unit == 0)
+            return std::to_string(bytes / unit) + suffixes[i];
+    }
+    return std::to_string(bytes);
+}
+
 std::optional<std::uint64_t> ParseCount(std::string_view text,
                                         std::uint64_t max) {
     if (text.empty())

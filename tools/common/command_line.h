@@ -19,6 +19,10 @@ namespace params_tools {
 // nothing past 2^64 - 1.
 std::optional<std::uint64_t> ParseSize(std::string_view text);
 
+// `bytes` as the size grammar writes it most shortly: "256m", "1g",
+// "4096" (the largest of g, m and k that divides it).
+std::string FormatSize(std::uint64_t bytes);
+
 // A count: decimal digits only, no more than `max`.
 std::optional<std::uint64_t> ParseCount(std::string_view text,
                                         std::uint64_t max);

@@ -77,24 +77,21 @@ void AddParseSettings(CLI::App *app, Options *o) {
         ->disable_flag_override();
 }
 
-// The defaults are the constants', written as the size grammar would.
+// The defaults are the library's, written as the size grammar would.
 void AddLimits(CLI::App *app, Options *o) {
-    static_assert(kDefaultMaxIncludes == 10000);
-    static_assert(kDefaultMaxFileSize == 256u << 20);
-    static_assert(kDefaultMaxTotalSize == 1u << 30);
     params_tools::AddCountOption(app, "--max-includes", &o->max_includes,
                                  "Follow at most N includes for each FILE, "
                                  "nested ones included (0: no limit)")
-        ->default_str("10000");
+        ->default_str(std::to_string(kDefaultMaxIncludes));
     params_tools::AddSizeOption(app, "--max-file-size,--max-size",
                                 &o->max_file_size,
                                 "Read at most SIZE bytes of any one file, "
                                 "standard input included (0: no limit)",
-                                "256m");
+                                params_tools::FormatSize(kDefaultMaxFileSize));
     params_tools::AddSizeOption(app, "--max-total-size", &o->max_total_size,
                                 "Follow no include past SIZE bytes read for "
                                 "a FILE and its includes (0: no limit)",
-                                "1g");
+                                params_tools::FormatSize(kDefaultMaxTotalSize));
 }
 
 } // namespace

@@ -20,7 +20,6 @@ namespace {
 // A file that goes on giving (a device such as /dev/zero) stops at the
 // library's default size with "File too large" rather than filling memory.
 constexpr unsigned long long kDefaultMaxSize = PARAMS_DEFAULT_MAX_FILE_SIZE;
-static_assert(kDefaultMaxSize % (1u << 20) == 0, "shown in MiB");
 
 void AddReadOptions(CLI::App *command, ReadSettings *read) {
     command->add_flag_callback(
@@ -30,7 +29,7 @@ void AddReadOptions(CLI::App *command, ReadSettings *read) {
     params_tools::AddSizeOption(command, "--max-size", &read->max_size,
                                 "Refuse a file larger than SIZE bytes (0: "
                                 "no limit)",
-                                std::to_string(kDefaultMaxSize >> 20) + "m");
+                                params_tools::FormatSize(kDefaultMaxSize));
 }
 
 CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {
