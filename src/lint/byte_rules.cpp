@@ -95,7 +95,7 @@ void CheckMixedLineEnds(const FileView &file, const SourceText &text,
     Add(out, RuleId::kMixedLineEndings,
         At(file, text, crlf_rarer ? ends.first_crlf : ends.first_lf),
         std::string("this line ends in ") + (crlf_rarer ? "CR LF" : "LF") +
-            ", while " + std::to_string(others) + " of the file's " +
+            ", while " + Decimal(others) + " of the file's " +
             CountOf(total, "line end") + (others == 1 ? " is " : " are ") +
             (crlf_rarer ? "LF" : "CR LF"));
 }
@@ -107,7 +107,7 @@ void CheckBareCrs(const FileView &file, const SourceText &text,
     Add(out, RuleId::kCrLineEndings, At(file, text, ends.first_bare_cr),
         "carriage return without a line feed, which ends no line "
         "for the parser (" +
-            std::to_string(ends.bare_cr) + " in this file)");
+            Decimal(ends.bare_cr) + " in this file)");
 }
 
 } // namespace

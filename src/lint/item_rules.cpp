@@ -44,7 +44,7 @@ void CheckDuplicateSections(const FileView &file, Findings *out) {
         Add(out, RuleId::kDuplicateSection, At(file, item),
             "section " + Quote(item.name) +
                 " already has a header in this file, at line " +
-                std::to_string(earlier.where.line) +
+                Decimal(earlier.where.line) +
                 "; both are read as one section",
             Related{At(file, earlier), "the first header"});
     }
@@ -68,7 +68,7 @@ void CheckDuplicateNames(const FileView &file, Findings *out) {
             Add(out, RuleId::kDuplicateName, At(file, *items[i]),
                 Quote(last.name) + " is set again " +
                     SectionPhrase(file, last) + " at line " +
-                    std::to_string(last.where.line) +
+                    Decimal(last.where.line) +
                     "; that value overrides this one",
                 Related{At(file, last), "the value that wins"});
     }

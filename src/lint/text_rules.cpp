@@ -198,7 +198,7 @@ void CheckContinuations(const FileView &file, const recorded_item &item,
         Add(out, RuleId::kContinuationSwallowsLine,
             file.At(mark.line, mark.column),
             "the backslash continues " + what + " into " + std::string(look) +
-                " (line " + std::to_string(joined.line) + ")",
+                " (line " + Decimal(joined.line) + ")",
             Related{file.At(joined.line, 1), "the line joined to it"});
     }
 }

@@ -21,8 +21,18 @@ std::string Quote(std::string_view bytes, std::size_t max) {
     return "\"" + std::string(bytes.substr(0, cut)) + "...\"";
 }
 
+std::string Decimal(std::size_t n) {
+    char digits[24];
+    std::size_t i = sizeof digits;
+    do {
+        digits[--i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return std::string(digits + i, sizeof digits - i);
+}
+
 std::string CountOf(std::size_t count, std::string_view noun) {
-    return std::to_string(count) + " " + std::string(noun) +
+    return Decimal(count) + " " + std::string(noun) +
            (count == 1 ? "" : "s");
 }
 

@@ -15,6 +15,10 @@ namespace lint_engine {
 // UTF-8 character) with "..." to say so. The bytes stay as they are.
 std::string Quote(std::string_view bytes, std::size_t max = 60);
 
+// `n` in decimal (std::to_string would leave a standard-library symbol of
+// its own in the library).
+std::string Decimal(std::size_t n);
+
 // "1 byte", "2 bytes": `count` and `noun`, plural unless one.
 std::string CountOf(std::size_t count, std::string_view noun);
 
