@@ -3,7 +3,9 @@
 // fires, with its exact level, place and text, and where it must not; and
 // the rule table itself.
 #include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -94,10 +96,7 @@ const RuleCase kParserMessageCases[] = {
       "as a line without \"=\" [blank-cr-line]",
       "t.conf:4:3: warning: line holding only a carriage return is ignored "
       "as a line without \"=\" [blank-cr-line]"}},
-    {"CrLfLinesWithText",
-     "blank-cr-line",
-     "[a]\r\nx = 1\r\noops\r\n",
-     {}},
+    {"CrLfLinesWithText", "blank-cr-line", "[a]\r\nx = 1\r\noops\r\n", {}},
     {"BlankCrLineIsNoLineWithoutEquals",
      "line-without-equals",
      "[a]\r\n\r\n",
@@ -372,6 +371,66 @@ TEST(RuleTable, EveryRuleHasACaseFiringAndOneNot) {
         EXPECT_EQ(fires.count(name), 1u) << name << " never fires";
         EXPECT_EQ(quiet.count(name), 1u) << name << " has no quiet case";
     }
+}
+
+// ---- The documentation ------------------------------------------------
+
+struct DocumentedRule {
+    std::string name;
+    std::string level;
+    bool on;
+};
+
+// Each row of `path` that `row` matches: the name, level and default that
+// its groups 1, 2 and 3 hold; `on` tells whether group 3 says on.
+std::vector<DocumentedRule> RowsOf(const std::string &path,
+                                   const std::regex &row,
+                                   bool (*on)(const std::string &)) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::vector<DocumentedRule> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, row))
+            rows.push_back(DocumentedRule{m[1], m[2], on(m[3])});
+    }
+    return rows;
+}
+
+// The rows as the table has them, in its order. The parser-message rule
+// takes its level from the message, and both pages say so in its row.
+void ExpectTheTable(const std::vector<DocumentedRule> &rows,
+                    const std::string &by_message_level) {
+    std::size_t count = 0;
+    const params_lint_rule *rules = params_lint_rules(&count);
+    ASSERT_EQ(rows.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rules[i].name);
+        EXPECT_EQ(rows[i].name, rules[i].name);
+        EXPECT_EQ(rows[i].on, rules[i].on_by_default != 0);
+        if (rows[i].name == "parser-message")
+            EXPECT_EQ(rows[i].level, by_message_level);
+        else
+            EXPECT_EQ(rows[i].level, params_lint_level_name(rules[i].level));
+    }
+}
+
+TEST(RuleTable, DocsLintRulesListsEveryRuleAsTheTableHasIt) {
+    // | `name` | level | on or off | example | message |
+    const std::regex row(R"(^\| `([a-z-]+)` \| ([^|]+?) \| (on|off) \|.*)");
+    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/docs/lint-rules.md", row,
+                          [](const std::string &d) { return d == "on"; }),
+                   "error at level 0, else warning");
+}
+
+TEST(RuleTable, TheManPageListsEveryRuleAsTheTableHasIt) {
+    // name TAB level[ (off)] TAB example, between .TS and .TE
+    const std::regex row("^([a-z]+(?:-[a-z]+)+)\t(error|warning|by level)"
+                         "( \\(off\\))?\t.*");
+    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/tools/params/params.1", row,
+                          [](const std::string &d) { return d.empty(); }),
+                   "by level");
 }
 
 } // namespace

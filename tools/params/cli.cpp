@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command.h"
+#include "rules.h"
 #include "tool.h"
 
 namespace params_cli {
@@ -96,6 +97,7 @@ CLI::App *AddLint(CLI::App &app, LintRequest *lint) {
                      "is set), always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     AddReadOptions(command, &lint->read);
+    command->footer(RuleList());
     return command;
 }
 
