@@ -39,6 +39,8 @@ set(params_public_headers
     params/convert.hpp
     params/document.hpp
     params/record.hpp
+    params/lint.h
+    params/lint.hpp
     host/host.h
     host/alloc.h
     host/charset.h

@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "params/document.hpp"
 #include "params/edit.hpp"
+#include "params/lint.hpp"
 #include "strings.h"
 
 namespace params_python {
@@ -306,6 +307,102 @@ void add_edits(py::module_ &m) {
         follow_arg(), size_arg());
 }
 
+// lint(): the findings of params::lint for a path or text=, the rule
+// lists as given.
+py::list lint(const input &in, const std::vector<std::string> &enable,
+              const std::vector<std::string> &disable, bool follow_includes) {
+    in.check();
+    const std::string path =
+        in.path ? bytes_of(py::module_::import("os").attr("fsencode")(*in.path))
+                : "";
+    const std::string text = in.text.is_none() ? "" : bytes_of(in.text);
+    const std::string name = in.name.is_none() ? "" : bytes_of(in.name);
+    params_options o{};
+    if (in.path) {
+        o.path = path.c_str();
+    } else {
+        o.text = text.data();
+        o.length = text.size();
+    }
+    o.name = in.name.is_none() ? nullptr : name.c_str();
+    o.ignore_includes = follow_includes ? 0 : 1;
+    params::lint_report report;
+    try {
+        py::gil_scoped_release unlocked;
+        report = params::lint(o, {enable, disable});
+    } catch (const params::lint_unknown_rule &e) {
+        throw py::value_error("unknown lint rule: " + e.rule());
+    }
+    py::list findings;
+    for (params::lint_finding &f : report.findings)
+        findings.append(std::move(f));
+    return findings;
+}
+
+void add_lint(py::module_ &m) {
+    py::class_<params::lint_related> related(m, "LintRelated");
+    add_text(related, "text", &params::lint_related::text);
+    related
+        .def_property_readonly(
+            "file",
+            [](const params::lint_related &r) { return as_str(r.where.file); })
+        .def_property_readonly(
+            "line", [](const params::lint_related &r) { return r.where.line; })
+        .def_property_readonly("column", [](const params::lint_related &r) {
+            return r.where.column;
+        });
+
+    using params::lint_finding;
+    py::class_<lint_finding> finding(m, "LintFinding");
+    add_text(finding, "rule", &lint_finding::rule);
+    add_text(finding, "text", &lint_finding::text);
+    finding
+        .def_property_readonly("level",
+                               [](const lint_finding &f) {
+                                   return f.level == params::lint_level::error
+                                              ? "error"
+                                              : "warning";
+                               })
+        .def_property_readonly(
+            "code",
+            [](const lint_finding &f) { return params_message_name(f.code); })
+        .def_property_readonly(
+            "file", [](const lint_finding &f) { return as_str(f.where.file); })
+        .def_property_readonly(
+            "line", [](const lint_finding &f) { return f.where.line; })
+        .def_property_readonly(
+            "column", [](const lint_finding &f) { return f.where.column; })
+        .def_readonly("related", &lint_finding::related)
+        .def("__repr__", [](const lint_finding &f) {
+            return "<LintFinding " + where(f.where.file, f.where.line) + ": " +
+                   f.text + " [" + f.rule + "]>";
+        });
+
+    m.def(
+        "lint",
+        [](std::optional<std::filesystem::path> path, const py::object &text,
+           const py::object &name, const std::vector<std::string> &enable,
+           const std::vector<std::string> &disable, bool follow_includes) {
+            return lint(input{std::move(path), text, name}, enable, disable,
+                        follow_includes);
+        },
+        py::arg("path") = py::none(), py::kw_only(),
+        py::arg("text") = py::none(), py::arg("name") = py::none(),
+        py::arg("enable") = std::vector<std::string>(),
+        py::arg("disable") = std::vector<std::string>(),
+        py::arg("follow_includes") = true);
+    m.def("lint_rules", [] {
+        std::size_t count = 0;
+        const params_lint_rule *rules = params_lint_rules(&count);
+        py::list out;
+        for (std::size_t i = 0; i < count; ++i)
+            out.append(py::make_tuple(
+                rules[i].name, params_lint_level_name(rules[i].level),
+                rules[i].on_by_default != 0, rules[i].summary));
+        return out;
+    });
+}
+
 } // namespace
 
 } // namespace params_python
@@ -317,4 +414,5 @@ PYBIND11_MODULE(params, m) {
     params_python::add_classes(m);
     params_python::add_functions(m);
     params_python::add_edits(m);
+    params_python::add_lint(m);
 }

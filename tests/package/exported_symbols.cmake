@@ -26,9 +26,10 @@ foreach(line IN LISTS lines)
         if(type MATCHES "^[WwVv]$")
             continue()
         endif()
-        # The internal C++ functions that the parser's units share, and
-        # their thread-local wrappers, in a static library.
-        if(name MATCHES "^_Z(TW|TH|GV)?N6params")
+        # The internal C++ functions that the library's units share (const
+        # member functions too), and their thread-local wrappers, in a
+        # static library.
+        if(name MATCHES "^_Z(TW|TH|GV)?NK?6params")
             continue()
         endif()
         # A name with a dot in it is none that C or C++ code can declare:

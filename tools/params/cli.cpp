@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "options.h"
 #include "params/defaults.h"
+#include "rules.h"
 #include "tool.h"
 
 namespace params_cli {
@@ -99,6 +100,7 @@ CLI::App *AddLint(CLI::App &app, LintRequest *lint) {
                      "is set), always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     AddReadOptions(command, &lint->read);
+    command->footer(RuleList());
     return command;
 }
 

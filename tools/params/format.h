@@ -1,15 +1,15 @@
 /* SPDX-License-Identifier: MIT */
 // How a lint report is written: text for people (one problem a line and a
 // summary, in colour when asked) or SARIF 2.1.0 for tools.
-#ifndef PARAMS_LINT_FORMAT_H
-#define PARAMS_LINT_FORMAT_H
+#ifndef PARAMS_CLI_FORMAT_H
+#define PARAMS_CLI_FORMAT_H
 
 #include <ostream>
 #include <string>
 
 #include "lint.h"
 
-namespace params_lint {
+namespace params_cli {
 
 enum class ColourMode { kAuto, kAlways, kNever };
 
@@ -33,6 +33,6 @@ void WriteText(std::ostream &out, const LintReport &report, bool colour);
 // its tool's driver.
 void WriteSarif(std::ostream &out, const LintReport &report);
 
-} // namespace params_lint
+} // namespace params_cli
 
-#endif // PARAMS_LINT_FORMAT_H
+#endif // PARAMS_CLI_FORMAT_H

@@ -8,7 +8,7 @@
 
 #include "format.h"
 
-namespace params_lint {
+namespace params_cli {
 
 namespace {
 
@@ -100,4 +100,4 @@ void WriteSarif(std::ostream &out, const LintReport &report) {
     out << log.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
 }
 
-} // namespace params_lint
+} // namespace params_cli

@@ -4,7 +4,7 @@
 #include "format.h"
 #include "text_util.h"
 
-namespace params_lint {
+namespace params_cli {
 
 namespace {
 
@@ -60,4 +60,4 @@ void WriteText(std::ostream &out, const LintReport &report, bool colour) {
     out << SummaryLine(report) << '\n';
 }
 
-} // namespace params_lint
+} // namespace params_cli

@@ -1,19 +1,19 @@
 /* SPDX-License-Identifier: MIT */
-// The lint engine of the params command: parses a configuration file the
-// way every consumer of the library does, and reports what is wrong with it
-// or probably not meant: the parser's own messages, and checks on the items
-// and the raw bytes that the parser accepts silently.
+// The lint as the params command presents it: the library's findings
+// (params::lint, <params/lint.hpp>) as problems with their places, for the
+// text and SARIF formats, gathered over the files of one command line.
 //
-//   params_lint::RuleSet rules;            // the default rules
+//   params_cli::RuleSet rules;            // the default rules
 //   rules.Enable("parameter-before-header");
-//   params_lint::LintReport report =
-//       params_lint::Lint(params_lint::LintInput::File("smb.conf"), rules);
-//   params_lint::WriteText(std::cout, report, /*colour=*/false);
+//   params_cli::LintReport report =
+//       params_cli::Lint(params_cli::LintInput::File("smb.conf"), rules);
+//   params_cli::WriteText(std::cout, report, /*colour=*/false);
 //
-// Linting never changes what is parsed: the parse runs with the options
-// that the command's other subcommands use, and the checks only look.
-#ifndef PARAMS_LINT_LINT_H
-#define PARAMS_LINT_LINT_H
+// This header leaves the library's lint headers out, so that a unit that
+// includes it may still name the namespace params_lint (the C call of
+// that name would clash with it).
+#ifndef PARAMS_CLI_LINT_H
+#define PARAMS_CLI_LINT_H
 
 #include <cstddef>
 #include <optional>
@@ -22,7 +22,7 @@
 
 #include "rules.h"
 
-namespace params_lint {
+namespace params_cli {
 
 // A place in a file. Lines and columns count from 1 and columns count
 // bytes, as the library's locations do; line 0 means the file as a whole.
@@ -76,9 +76,9 @@ struct LintReport {
     void Append(LintReport other);
 };
 
-// Parses `in` and runs the enabled rules over it.
+// Lints `in` with the library, applying the enabled rules.
 LintReport Lint(const LintInput &in, const RuleSet &rules);
 
-} // namespace params_lint
+} // namespace params_cli
 
-#endif // PARAMS_LINT_LINT_H
+#endif // PARAMS_CLI_LINT_H

@@ -15,25 +15,25 @@ namespace params_cli {
 
 namespace {
 
-params_lint::ColourMode ColourModeOf(const std::string &name) {
+ColourMode ColourModeOf(const std::string &name) {
     if (name == "always")
-        return params_lint::ColourMode::kAlways;
+        return ColourMode::kAlways;
     if (name == "never")
-        return params_lint::ColourMode::kNever;
-    return params_lint::ColourMode::kAuto;
+        return ColourMode::kNever;
+    return ColourMode::kAuto;
 }
 
 // The rule set the command line asks for; false (after saying why) when
 // it names a rule that does not exist.
-bool ChooseRules(const LintRequest &request, params_lint::RuleSet *rules) {
+bool ChooseRules(const LintRequest &request, RuleSet *rules) {
     for (const std::string &name : request.enable)
         if (!rules->Enable(name)) {
-            std::cerr << params_lint::RuleSet::UnknownRuleError(name) << '\n';
+            std::cerr << RuleSet::UnknownRuleError(name) << '\n';
             return false;
         }
     for (const std::string &name : request.disable)
         if (!rules->Disable(name)) {
-            std::cerr << params_lint::RuleSet::UnknownRuleError(name) << '\n';
+            std::cerr << RuleSet::UnknownRuleError(name) << '\n';
             return false;
         }
     return true;
@@ -42,24 +42,24 @@ bool ChooseRules(const LintRequest &request, params_lint::RuleSet *rules) {
 } // namespace
 
 int RunLint(const LintRequest &request) {
-    params_lint::RuleSet rules;
+    RuleSet rules;
     if (!ChooseRules(request, &rules))
         return kExitUsage;
-    params_lint::LintReport report;
+    LintReport report;
     for (const std::string &file : request.files) {
-        params_lint::LintInput in = params_lint::LintInput::File(file);
+        LintInput in = LintInput::File(file);
         in.follow_includes = request.read.follow_includes;
         in.max_file_size = MaxFileSize(request.read);
-        report.Append(params_lint::Lint(in, rules));
+        report.Append(Lint(in, rules));
     }
 
     if (request.sarif) {
-        params_lint::WriteSarif(std::cout, report);
+        WriteSarif(std::cout, report);
     } else {
-        const bool colour = params_lint::UseColour(ColourModeOf(request.color),
-                                                   isatty(STDOUT_FILENO) != 0,
-                                                   std::getenv("NO_COLOR"));
-        params_lint::WriteText(std::cout, report, colour);
+        const bool colour =
+            UseColour(ColourModeOf(request.color), isatty(STDOUT_FILENO) != 0,
+                      std::getenv("NO_COLOR"));
+        WriteText(std::cout, report, colour);
     }
     std::cout.flush();
     return report.problems.empty() ? kExitFound : kExitNotFound;

@@ -3,63 +3,27 @@
 
 #include <algorithm>
 
-namespace params_lint {
+#include "params/lint.h"
+
+namespace params_cli {
 
 std::string_view SeverityName(Severity severity) {
     return severity == Severity::kError ? "error" : "warning";
 }
 
 const std::vector<RuleInfo> &AllRules() {
-    using S = Severity;
-    static const std::vector<RuleInfo> rules = {
-        {rule::kEmptySectionName, S::kError, true,
-         "a header with an empty name stops the parse"},
-        {rule::kHeaderCutByNewline, S::kError, true,
-         "a header without \"]\" before the line ends stops the parse"},
-        {rule::kHeaderCutByEof, S::kError, true,
-         "a header without \"]\" before the end of the file or a NUL byte "
-         "stops the parse"},
-        {rule::kEmptyParameterName, S::kError, true,
-         "a line that starts with \"=\" stops the parse"},
-        {rule::kLineWithoutEquals, S::kWarning, true,
-         "a line without \"=\" is ignored"},
-        {rule::kBlankCrLine, S::kWarning, true,
-         "a line holding only a carriage return is ignored as a line "
-         "without \"=\""},
-        {rule::kEofInName, S::kWarning, true,
-         "text that the end of the file or a NUL byte cuts off before any "
-         "\"=\" is ignored"},
-        {rule::kCannotOpen, S::kError, true, "the file cannot be opened"},
-        {rule::kOutOfMemory, S::kError, true, "memory ran out while parsing"},
-        {rule::kParserMessage, S::kWarning, true,
-         "any other message of the parser (an error when it stopped the "
-         "parse)"},
-        {rule::kIncludeNotFollowed, S::kError, true,
-         "an include that is refused or whose file cannot be opened"},
-        {rule::kDuplicateSection, S::kWarning, true,
-         "a section header repeated in the same file"},
-        {rule::kDuplicateName, S::kWarning, true,
-         "a parameter set again in the same section of the same file: the "
-         "earlier value is overridden"},
-        {rule::kParameterBeforeHeader, S::kWarning, false,
-         "a parameter before the first section header"},
-        {rule::kNameBlanksChanged, S::kWarning, true,
-         "a name holding a tab or a run of blanks, which the parser folds "
-         "into one space"},
-        {rule::kTextAfterHeader, S::kWarning, true,
-         "text after a header's \"]\", which the parser ignores"},
-        {rule::kContinuationSwallowsLine, S::kWarning, true,
-         "a final backslash that joins a header, comment or empty line to "
-         "the line before"},
-        {rule::kNulByte, S::kWarning, true,
-         "a NUL byte, which ends an item or the whole parse"},
-        {rule::kBomMidFile, S::kWarning, true,
-         "a byte-order mark that is not at the start of the file"},
-        {rule::kMixedLineEndings, S::kWarning, true,
-         "lines ending in LF and in CR LF in the same file"},
-        {rule::kCrLineEndings, S::kWarning, true,
-         "a carriage return without a line feed, which ends no line"},
-    };
+    static const std::vector<RuleInfo> rules = [] {
+        std::size_t count = 0;
+        const params_lint_rule *table = params_lint_rules(&count);
+        std::vector<RuleInfo> out;
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back(RuleInfo{
+                table[i].name,
+                table[i].level == PARAMS_LINT_ERROR ? Severity::kError
+                                                    : Severity::kWarning,
+                table[i].on_by_default != 0, table[i].summary});
+        return out;
+    }();
     return rules;
 }
 
@@ -69,6 +33,23 @@ const RuleInfo *FindRule(std::string_view name) {
         std::find_if(rules.begin(), rules.end(),
                      [&](const RuleInfo &r) { return r.name == name; });
     return it != rules.end() ? &*it : nullptr;
+}
+
+std::string RuleList() {
+    std::size_t width = 0;
+    for (const RuleInfo &r : AllRules())
+        width = std::max(width, r.name.size());
+    std::string text = "Rules (level, and whether on by default):\n";
+    for (const RuleInfo &r : AllRules()) {
+        std::string level(SeverityName(r.severity));
+        if (!r.on_by_default)
+            level += ", off";
+        text += "  " + std::string(r.name) +
+                std::string(width + 2 - r.name.size(), ' ') + level +
+                std::string(level.size() < 14 ? 14 - level.size() : 1, ' ') +
+                std::string(r.summary) + "\n";
+    }
+    return text;
 }
 
 RuleSet::RuleSet() {
@@ -104,4 +85,4 @@ std::string RuleSet::UnknownRuleError(std::string_view name) {
     return text + ")";
 }
 
-} // namespace params_lint
+} // namespace params_cli

@@ -1,47 +1,18 @@
 /* SPDX-License-Identifier: MIT */
-// The lint rules by name, their severities and defaults, and the set of
-// rules that a run has turned on.
-#ifndef PARAMS_LINT_RULES_H
-#define PARAMS_LINT_RULES_H
+// The lint's rules as the command shows them: the library's table
+// (params_lint_rules()) in the command's terms, and the set of rules that
+// a run has turned on.
+#ifndef PARAMS_CLI_RULES_H
+#define PARAMS_CLI_RULES_H
 
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace params_lint {
+namespace params_cli {
 
 enum class Severity { kError, kWarning };
-
-// The rules' names, for the code that raises them.
-namespace rule {
-// The parser's own messages.
-inline constexpr std::string_view kEmptySectionName = "empty-section-name";
-inline constexpr std::string_view kHeaderCutByNewline = "header-cut-by-newline";
-inline constexpr std::string_view kHeaderCutByEof = "header-cut-by-eof";
-inline constexpr std::string_view kEmptyParameterName = "empty-parameter-name";
-inline constexpr std::string_view kLineWithoutEquals = "line-without-equals";
-inline constexpr std::string_view kBlankCrLine = "blank-cr-line";
-inline constexpr std::string_view kEofInName = "eof-in-name";
-inline constexpr std::string_view kCannotOpen = "cannot-open";
-inline constexpr std::string_view kOutOfMemory = "out-of-memory";
-inline constexpr std::string_view kParserMessage = "parser-message";
-inline constexpr std::string_view kIncludeNotFollowed = "include-not-followed";
-// Checks on the items.
-inline constexpr std::string_view kDuplicateSection = "duplicate-section";
-inline constexpr std::string_view kDuplicateName = "duplicate-name";
-inline constexpr std::string_view kParameterBeforeHeader =
-    "parameter-before-header";
-inline constexpr std::string_view kNameBlanksChanged = "name-blanks-changed";
-inline constexpr std::string_view kTextAfterHeader = "text-after-header";
-inline constexpr std::string_view kContinuationSwallowsLine =
-    "continuation-swallows-line";
-// Checks on the bytes.
-inline constexpr std::string_view kNulByte = "nul-byte";
-inline constexpr std::string_view kBomMidFile = "bom-mid-file";
-inline constexpr std::string_view kMixedLineEndings = "mixed-line-endings";
-inline constexpr std::string_view kCrLineEndings = "cr-line-endings";
-} // namespace rule
 
 // "error" or "warning".
 std::string_view SeverityName(Severity severity);
@@ -53,11 +24,15 @@ struct RuleInfo {
     std::string_view summary; // one line, for a rule list and for SARIF
 };
 
-// Every rule, in the order of the documentation (docs/lint-rules.md).
+// Every rule, in the order of the library's table.
 const std::vector<RuleInfo> &AllRules();
 
 // The rule named `name`, or null.
 const RuleInfo *FindRule(std::string_view name);
+
+// The rules as `params lint --help` lists them: a line each, with its
+// level, whether it is off by default, and its summary.
+std::string RuleList();
 
 // Which rules a run applies: the default ones unless changed.
 class RuleSet {
@@ -77,6 +52,6 @@ class RuleSet {
     std::set<std::string, std::less<>> enabled_;
 };
 
-} // namespace params_lint
+} // namespace params_cli
 
-#endif // PARAMS_LINT_RULES_H
+#endif // PARAMS_CLI_RULES_H

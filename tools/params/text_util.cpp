@@ -1,24 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "text_util.h"
 
-namespace params_lint {
-
-namespace {
-
-bool IsUtf8Continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-} // namespace
-
-std::string Quote(std::string_view bytes, std::size_t max) {
-    if (bytes.size() <= max)
-        return "\"" + std::string(bytes) + "\"";
-    std::size_t cut = max;
-    while (cut > 0 && IsUtf8Continuation(bytes[cut]))
-        --cut;
-    return "\"" + std::string(bytes.substr(0, cut)) + "...\"";
-}
+namespace params_cli {
 
 std::string EscapeControls(std::string_view bytes) {
     static const char hex[] = "0123456789abcdef";
@@ -45,4 +28,4 @@ std::string CountOf(std::size_t count, std::string_view noun) {
            (count == 1 ? "" : "s");
 }
 
-} // namespace params_lint
+} // namespace params_cli

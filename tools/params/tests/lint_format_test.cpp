@@ -11,7 +11,7 @@
 #include "format.h"
 #include "lint.h"
 
-namespace params_lint {
+namespace params_cli {
 namespace {
 
 using nlohmann::json;
@@ -229,4 +229,4 @@ TEST(Sarif, AnEmptyReportIsAValidLogWithNoResults) {
 }
 
 } // namespace
-} // namespace params_lint
+} // namespace params_cli

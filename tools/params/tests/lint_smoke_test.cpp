@@ -23,7 +23,7 @@
 #include "format.h"
 #include "lint.h"
 
-namespace params_lint {
+namespace params_cli {
 namespace {
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ std::vector<std::string> FindConfigurationFiles(std::size_t max) {
 }
 
 bool IsAboutTheWholeFile(const Problem &p) {
-    return p.rule == rule::kCannotOpen || p.rule == rule::kOutOfMemory;
+    return p.rule == "cannot-open" || p.rule == "out-of-memory";
 }
 
 // Whether `line` reads "N problems (E errors, W warnings) in M files", each
@@ -126,4 +126,4 @@ TEST(Smoke, LintsTheConfigurationFilesOfThisMachine) {
 }
 
 } // namespace
-} // namespace params_lint
+} // namespace params_cli

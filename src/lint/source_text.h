@@ -2,8 +2,8 @@
 // A file's bytes with its lines indexed, to place any byte as the library
 // places items: LF ends a line, columns count bytes, and a byte-order mark
 // at the start is not counted in line 1's columns.
-#ifndef PARAMS_LINT_SOURCE_TEXT_H
-#define PARAMS_LINT_SOURCE_TEXT_H
+#ifndef PARAMS_LINT_ENGINE_SOURCE_TEXT_H
+#define PARAMS_LINT_ENGINE_SOURCE_TEXT_H
 
 #include <cstddef>
 #include <optional>
@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-namespace params_lint {
+namespace params {
+namespace lint_engine {
 
 struct LineColumn {
     std::size_t line = 0;
@@ -41,6 +42,7 @@ class SourceText {
 std::optional<std::string> LoadFile(const std::string &path,
                                     std::size_t max_file_size);
 
-} // namespace params_lint
+} // namespace lint_engine
+} // namespace params
 
-#endif // PARAMS_LINT_SOURCE_TEXT_H
+#endif // PARAMS_LINT_ENGINE_SOURCE_TEXT_H

@@ -1,35 +1,33 @@
 // SPDX-License-Identifier: MIT
-// Each rule of the lint on small inputs: where it fires, with its exact
-// severity, place and text, and where it must not.
+// Each rule of the lint through params_lint() on small inputs: where it
+// fires, with its exact level, place and text, and where it must not; and
+// the rule table itself.
+#include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <regex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "format.h"
-#include "lint.h"
+#include "params/lint.h"
+#include "support/lint_run.h"
 
-namespace params_lint {
 namespace {
 
 using namespace std::string_literals;
+using params_test::LintRun;
+using params_test::LintText;
 
-// Every rule on, so that a row sees its rule whatever the defaults are.
-RuleSet AllRulesOn() {
-    RuleSet rules;
-    for (const RuleInfo &r : AllRules())
-        rules.Enable(r.name);
-    return rules;
-}
-
-// The problems of `rule`, each as the text format writes it.
-std::vector<std::string> ProblemsOf(const LintReport &report,
-                                    std::string_view rule) {
+// The findings of `rule`, each as the command's text format writes it.
+std::vector<std::string> FindingsOf(const LintRun &run, std::string_view rule) {
     std::vector<std::string> lines;
-    for (const Problem &p : report.problems)
-        if (p.rule == rule)
-            lines.push_back(FormatProblem(p, false));
+    for (std::size_t i = 0; i < run.lines.size(); ++i)
+        if (run.rules[i] == rule)
+            lines.push_back(run.lines[i]);
     return lines;
 }
 
@@ -47,72 +45,73 @@ class RuleTest : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(RuleTest, FiresExactlyWhereExpected) {
     const RuleCase &c = GetParam();
-    const LintReport report =
-        Lint(LintInput::Bytes(c.input, "t.conf"), AllRulesOn());
-    EXPECT_EQ(ProblemsOf(report, c.rule), c.expected);
+    const LintRun run = LintText(c.input);
+    ASSERT_EQ(run.status, PARAMS_LINT_DONE);
+    EXPECT_EQ(FindingsOf(run, c.rule), c.expected);
 }
 
 const RuleCase kParserMessageCases[] = {
     {"EmptySectionName",
-     rule::kEmptySectionName,
+     "empty-section-name",
      "[a]\n[ ]\nx = 1\n",
      {"t.conf:2:1: error: empty section name; the parse stops here "
       "[empty-section-name]"}},
-    {"SectionNamed", rule::kEmptySectionName, "[a]\n[ b ]\n", {}},
+    {"SectionNamed", "empty-section-name", "[a]\n[ b ]\n", {}},
     {"HeaderCutByNewline",
-     rule::kHeaderCutByNewline,
+     "header-cut-by-newline",
      "[a]\n  [cut\nx = 1\n",
      {"t.conf:2:3: error: header \"[cut\" has no \"]\" before the line ends; "
       "the parse stops here [header-cut-by-newline]"}},
-    {"HeaderContinued", rule::kHeaderCutByNewline, "[a \\\n  b]\n", {}},
+    {"HeaderContinued", "header-cut-by-newline", "[a \\\n  b]\n", {}},
     {"HeaderCutByEof",
-     rule::kHeaderCutByEof,
+     "header-cut-by-eof",
      "[a]\n[cut",
      {"t.conf:2:1: error: header \"[cut\" has no \"]\" before the end of the "
       "file or a NUL byte; the parse stops here [header-cut-by-eof]"}},
     {"HeaderCutByNul",
-     rule::kHeaderCutByEof,
+     "header-cut-by-eof",
      "[cu\0t]\n"s,
      {"t.conf:1:1: error: header \"[cu\" has no \"]\" before the end of the "
       "file or a NUL byte; the parse stops here [header-cut-by-eof]"}},
-    {"HeaderClosedAtEof", rule::kHeaderCutByEof, "[a]", {}},
+    {"HeaderClosedAtEof", "header-cut-by-eof", "[a]", {}},
     {"EmptyParameterName",
-     rule::kEmptyParameterName,
+     "empty-parameter-name",
      "[a]\n = v\n",
      {"t.conf:2:2: error: line starts with \"=\": the parameter has no name; "
       "the parse stops here [empty-parameter-name]"}},
-    {"ValueStartingWithEquals", rule::kEmptyParameterName, "x == v\n", {}},
+    {"ValueStartingWithEquals", "empty-parameter-name", "x == v\n", {}},
     {"LineWithoutEquals",
-     rule::kLineWithoutEquals,
+     "line-without-equals",
      "[a]\n  oops  \n",
      {"t.conf:2:3: warning: line without \"=\" is ignored: \"oops\" "
       "[line-without-equals]"}},
     {"CommentsAndEmptyLines",
-     rule::kLineWithoutEquals,
+     "line-without-equals",
      "# oops\n  ; oops\n\n \t\n",
      {}},
     {"BlankCrLine",
-     rule::kBlankCrLine,
+     "blank-cr-line",
      "[a]\r\n\r\nx = 1\r\n  \r\n",
      {"t.conf:2:1: warning: line holding only a carriage return is ignored "
       "as a line without \"=\" [blank-cr-line]",
       "t.conf:4:3: warning: line holding only a carriage return is ignored "
       "as a line without \"=\" [blank-cr-line]"}},
+    {"CrLfLinesWithText", "blank-cr-line", "[a]\r\nx = 1\r\noops\r\n", {}},
     {"BlankCrLineIsNoLineWithoutEquals",
-     rule::kLineWithoutEquals,
+     "line-without-equals",
      "[a]\r\n\r\n",
      {}},
     {"EofInName",
-     rule::kEofInName,
+     "eof-in-name",
      "[a]\nname",
      {"t.conf:2:1: warning: \"name\" is cut off by the end of the file or a "
       "NUL byte before any \"=\", and ignored [eof-in-name]"}},
     {"NulInName",
-     rule::kEofInName,
+     "eof-in-name",
      "na\0me = 1\n"s,
      {"t.conf:1:1: warning: \"na\" is cut off by the end of the file or a "
       "NUL byte before any \"=\", and ignored [eof-in-name]"}},
-    {"ValueAtEof", rule::kEofInName, "[a]\nx = 1", {}},
+    {"ValueAtEof", "eof-in-name", "[a]\nx = 1", {}},
 };
 INSTANTIATE_TEST_SUITE_P(ParserMessages, RuleTest,
                          testing::ValuesIn(kParserMessageCases),
@@ -120,47 +119,44 @@ INSTANTIATE_TEST_SUITE_P(ParserMessages, RuleTest,
 
 const RuleCase kItemCases[] = {
     {"DuplicateSection",
-     rule::kDuplicateSection,
+     "duplicate-section",
      "[a]\n[b]\n[ a ]\n",
      {"t.conf:3:1: warning: section \"a\" already has a header in this file, "
       "at line 1; both are read as one section [duplicate-section]"}},
-    {"SectionsDiffering",
-     rule::kDuplicateSection,
-     "[a]\n[b]\n[A]\n[a b]\n",
-     {}},
+    {"SectionsDiffering", "duplicate-section", "[a]\n[b]\n[A]\n[a b]\n", {}},
     {"DuplicateName",
-     rule::kDuplicateName,
+     "duplicate-name",
      "[a]\nx = 1\n  x=2\n",
      {"t.conf:2:1: warning: \"x\" is set again in section \"a\" at line 3; "
       "that value overrides this one [duplicate-name]"}},
     {"DuplicateNameAcrossHeaders",
-     rule::kDuplicateName,
+     "duplicate-name",
      "[a]\nx = 1\n[b]\nx = 2\n[a]\nx = 3\nx = 4\n",
      {"t.conf:2:1: warning: \"x\" is set again in section \"a\" at line 7; "
       "that value overrides this one [duplicate-name]",
       "t.conf:6:1: warning: \"x\" is set again in section \"a\" at line 7; "
       "that value overrides this one [duplicate-name]"}},
     {"DuplicateNameBeforeHeader",
-     rule::kDuplicateName,
+     "duplicate-name",
      "x = 1\nx = 2\n[a]\n",
      {"t.conf:1:1: warning: \"x\" is set again before any section header at "
       "line 2; that value overrides this one [duplicate-name]"}},
     {"NamesInOtherSections",
-     rule::kDuplicateName,
+     "duplicate-name",
      "x = 0\n[a]\nx = 1\nX = 1\n[b]\nx = 2\n",
      {}},
     {"IncludesRepeated",
-     rule::kDuplicateName,
+     "duplicate-name",
      "[a]\ninclude = x.conf\ninclude = x.conf\n",
      {}},
     {"ParameterBeforeHeader",
-     rule::kParameterBeforeHeader,
+     "parameter-before-header",
      "# c\n x = 1\n[a]\ny = 2\n",
      {"t.conf:2:2: warning: parameter \"x\" comes before any section header "
       "[parameter-before-header]"}},
-    {"ParametersInSections", rule::kParameterBeforeHeader, "[a]\nx = 1\n", {}},
+    {"ParametersInSections", "parameter-before-header", "[a]\nx = 1\n", {}},
     {"IncludeBeforeHeader",
-     rule::kParameterBeforeHeader,
+     "parameter-before-header",
      "include = none.conf\n[a]\n",
      {}},
 };
@@ -169,37 +165,37 @@ INSTANTIATE_TEST_SUITE_P(Items, RuleTest, testing::ValuesIn(kItemCases),
 
 const RuleCase kItemTextCases[] = {
     {"SectionNameTwoBlanks",
-     rule::kNameBlanksChanged,
+     "name-blanks-changed",
      "[a  b]\n",
      {"t.conf:1:3: warning: section name \"a  b\" is read as \"a b\" "
       "[name-blanks-changed]"}},
     {"SectionNameTab",
-     rule::kNameBlanksChanged,
+     "name-blanks-changed",
      "[ a\tb ]\n",
      {"t.conf:1:4: warning: section name \"a\\tb\" is read as \"a b\" "
       "[name-blanks-changed]"}},
     {"ParameterNameBlanks",
-     rule::kNameBlanksChanged,
+     "name-blanks-changed",
      "  log   level = 3\nx\ty = 1\n",
      {"t.conf:1:6: warning: parameter name \"log   level\" is read as "
       "\"log level\" [name-blanks-changed]",
       "t.conf:2:2: warning: parameter name \"x\\ty\" is read as \"x y\" "
       "[name-blanks-changed]"}},
     {"NameBlanksAroundOnly",
-     rule::kNameBlanksChanged,
+     "name-blanks-changed",
      "[  a b  ]\n \t x y \t = v  w\n",
      {}},
     {"NameContinuedWithFoldedBlanks",
-     rule::kNameBlanksChanged,
+     "name-blanks-changed",
      "[a \\\n  b  c]\n",
      {"t.conf:2:4: warning: section name \"a b  c\" is read as \"a b c\" "
       "[name-blanks-changed]"}},
     {"NameContinued",
-     rule::kNameBlanksChanged,
+     "name-blanks-changed",
      "[abc \\\n   def]\nlong \\\n   name = 1\n",
      {}},
     {"TextAfterHeader",
-     rule::kTextAfterHeader,
+     "text-after-header",
      "[a] junk\n[b]\t; note  \r\n[c]d]\n",
      {"t.conf:1:5: warning: text after \"]\" is ignored: \"junk\" "
       "[text-after-header]",
@@ -208,47 +204,44 @@ const RuleCase kItemTextCases[] = {
       "t.conf:3:4: warning: text after \"]\" is ignored: \"d]\" "
       "[text-after-header]"}},
     {"TextAfterHeaderAfterBom",
-     rule::kTextAfterHeader,
+     "text-after-header",
      "\xEF\xBB\xBF[a] x\n",
      {"t.conf:1:5: warning: text after \"]\" is ignored: \"x\" "
       "[text-after-header]"}},
-    {"HeaderWithBlanksAndCr", rule::kTextAfterHeader, "[a]  \t\r\n[b]", {}},
+    {"HeaderWithBlanksAndCr", "text-after-header", "[a]  \t\r\n[b]", {}},
     {"ContinuedIntoHeader",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "x = a \\\n[b]\n",
      {"t.conf:1:7: warning: the backslash continues parameter \"x\" into a "
       "line that looks like a section header (line 2) "
       "[continuation-swallows-line]"}},
     {"ContinuedIntoComment",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "[s]\nx = a\\ \n  # c\n",
      {"t.conf:2:6: warning: the backslash continues parameter \"x\" into a "
       "comment line (line 3) [continuation-swallows-line]"}},
     {"ContinuedIntoEmptyLine",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "x = a \\\r\n\r\ny = 1\r\n",
      {"t.conf:1:7: warning: the backslash continues parameter \"x\" into an "
       "empty line (line 2) [continuation-swallows-line]"}},
     {"HeaderContinuedIntoComment",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "[a \\\n ;b]\n",
      {"t.conf:1:4: warning: the backslash continues the header into a "
       "comment line (line 2) [continuation-swallows-line]"}},
     {"SecondContinuation",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "x = a \\\n b \\\n;c\n",
      {"t.conf:2:4: warning: the backslash continues parameter \"x\" into a "
       "comment line (line 3) [continuation-swallows-line]"}},
     {"ContinuedIntoText",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "x = a \\\n  b\n[s \\\n t]\n",
      {}},
-    {"ContinuedIntoEndOfFile",
-     rule::kContinuationSwallowsLine,
-     "x = a \\\n",
-     {}},
+    {"ContinuedIntoEndOfFile", "continuation-swallows-line", "x = a \\\n", {}},
     {"CommentsNeverContinue",
-     rule::kContinuationSwallowsLine,
+     "continuation-swallows-line",
      "# c \\\n[b]\n",
      {}},
 };
@@ -257,59 +250,187 @@ INSTANTIATE_TEST_SUITE_P(ItemTexts, RuleTest, testing::ValuesIn(kItemTextCases),
 
 const RuleCase kByteCases[] = {
     {"NulInValue",
-     rule::kNulByte,
+     "nul-byte",
      "[a]\nx = 1\0\0y = 2\nz = 3\n"s,
      {"t.conf:2:6: warning: NUL byte: the parser ends the item here and "
       "reads on after it as from a new line [nul-byte]",
       "t.conf:2:7: warning: NUL byte: the parse ends here, and the remaining "
       "12 bytes of the file are not read [nul-byte]"}},
     {"NulEndingTheParse",
-     rule::kNulByte,
+     "nul-byte",
      "[a]\n\0x=1\n\0"s,
      {"t.conf:2:1: warning: NUL byte: the parse ends here, and the remaining "
       "5 bytes of the file are not read [nul-byte]"}},
     {"NulAtTheEnd",
-     rule::kNulByte,
+     "nul-byte",
      "[a]\0"s,
      {"t.conf:1:4: warning: NUL byte: the parser ends the item here and "
       "reads on after it as from a new line [nul-byte]"}},
-    {"NoNul", rule::kNulByte, "[a]\nx = 0\n", {}},
+    {"NoNul", "nul-byte", "[a]\nx = 0\n", {}},
     {"BomMidFile",
-     rule::kBomMidFile,
+     "bom-mid-file",
      "[a]\nx = \xEF\xBB\xBF\n",
      {"t.conf:2:5: warning: byte-order mark (EF BB BF) not at the start of "
       "the file: it is read as ordinary text [bom-mid-file]"}},
-    {"BomAtStart", rule::kBomMidFile, "\xEF\xBB\xBF[a]\n", {}},
+    {"BomAtStart", "bom-mid-file", "\xEF\xBB\xBF[a]\n", {}},
     {"MixedLineEndingsLfRarer",
-     rule::kMixedLineEndings,
+     "mixed-line-endings",
      "[a]\r\nx = 1\r\ny = 2\n",
      {"t.conf:3:6: warning: this line ends in LF, while 2 of the file's 3 "
       "line ends are CR LF [mixed-line-endings]"}},
     {"MixedLineEndingsCrlfRarer",
-     rule::kMixedLineEndings,
+     "mixed-line-endings",
      "[a]\nx = 1\r\ny = 2\n",
      {"t.conf:2:6: warning: this line ends in CR LF, while 2 of the file's 3 "
       "line ends are LF [mixed-line-endings]"}},
     {"MixedLineEndingsOneOfEach",
-     rule::kMixedLineEndings,
+     "mixed-line-endings",
      "[a]\r\nx = 1\n",
      {"t.conf:2:6: warning: this line ends in LF, while 1 of the file's 2 "
       "line ends is CR LF [mixed-line-endings]"}},
-    {"OneKindOfLineEnd", rule::kMixedLineEndings, "[a]\r\nx = 1\r\n", {}},
+    {"OneKindOfLineEnd", "mixed-line-endings", "[a]\r\nx = 1\r\n", {}},
     {"CrLineEndings",
-     rule::kCrLineEndings,
+     "cr-line-endings",
      "[a]\rx = 1\r",
      {"t.conf:1:4: warning: carriage return without a line feed, which ends "
       "no line for the parser (2 in this file) [cr-line-endings]"}},
     {"CrBeforeCrLf",
-     rule::kCrLineEndings,
+     "cr-line-endings",
      "x = 1\r\r\n",
      {"t.conf:1:6: warning: carriage return without a line feed, which ends "
       "no line for the parser (1 in this file) [cr-line-endings]"}},
-    {"CrLfOnly", rule::kCrLineEndings, "[a]\r\nx = 1\r\n", {}},
+    {"CrLfOnly", "cr-line-endings", "[a]\r\nx = 1\r\n", {}},
 };
 INSTANTIATE_TEST_SUITE_P(Bytes, RuleTest, testing::ValuesIn(kByteCases),
                          [](const auto &info) { return info.param.name; });
 
+// ---- The table --------------------------------------------------------
+
+// Lowercase words joined by single hyphens.
+bool IsKebabCase(std::string_view name) {
+    bool after_letter = false;
+    for (const char c : name) {
+        if (c == '-' && !after_letter)
+            return false;
+        if (c != '-' && (c < 'a' || c > 'z'))
+            return false;
+        after_letter = c != '-';
+    }
+    return after_letter;
+}
+
+TEST(RuleTable, NamesAreUniqueAndKebabCaseAndFoundByName) {
+    std::size_t count = 0;
+    const params_lint_rule *rules = params_lint_rules(&count);
+    ASSERT_GT(count, 0u);
+    std::set<std::string_view> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rules[i].name);
+        EXPECT_TRUE(seen.insert(rules[i].name).second);
+        EXPECT_TRUE(IsKebabCase(rules[i].name));
+        EXPECT_EQ(params_lint_rule_named(rules[i].name), &rules[i]);
+        EXPECT_NE(std::string_view(rules[i].summary), "");
+    }
+    EXPECT_EQ(params_lint_rule_named("no-such-rule"), nullptr);
+    EXPECT_EQ(params_lint_rule_named(nullptr), nullptr);
+    EXPECT_STREQ(params_lint_level_name(PARAMS_LINT_ERROR), "error");
+    EXPECT_STREQ(params_lint_level_name(PARAMS_LINT_WARNING), "warning");
+}
+
+TEST(RuleTable, OnlyParameterBeforeHeaderIsOffByDefault) {
+    std::size_t count = 0;
+    const params_lint_rule *rules = params_lint_rules(&count);
+    for (std::size_t i = 0; i < count; ++i)
+        EXPECT_EQ(rules[i].on_by_default != 0,
+                  std::string_view(rules[i].name) != "parameter-before-header")
+            << rules[i].name;
+}
+
+// Every rule of the table has a case where it fires and one where it does
+// not, here or, for those that need files, an allocator or a message of
+// their own, in lint_inputs_test.cpp.
+TEST(RuleTable, EveryRuleHasACaseFiringAndOneNot) {
+    const std::set<std::string_view> elsewhere = {
+        "cannot-open", "out-of-memory", "parser-message",
+        "include-not-followed"};
+    std::set<std::string_view> fires, quiet;
+    const auto note = [&](const auto &cases) {
+        for (const RuleCase &c : cases)
+            (c.expected.empty() ? quiet : fires).insert(c.rule);
+    };
+    note(kParserMessageCases);
+    note(kItemCases);
+    note(kItemTextCases);
+    note(kByteCases);
+    std::size_t count = 0;
+    const params_lint_rule *rules = params_lint_rules(&count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view name = rules[i].name;
+        if (elsewhere.count(name) != 0)
+            continue;
+        EXPECT_EQ(fires.count(name), 1u) << name << " never fires";
+        EXPECT_EQ(quiet.count(name), 1u) << name << " has no quiet case";
+    }
+}
+
+// ---- The documentation ------------------------------------------------
+
+struct DocumentedRule {
+    std::string name;
+    std::string level;
+    bool on;
+};
+
+// Each row of `path` that `row` matches: the name, level and default that
+// its groups 1, 2 and 3 hold; `on` tells whether group 3 says on.
+std::vector<DocumentedRule> RowsOf(const std::string &path,
+                                   const std::regex &row,
+                                   bool (*on)(const std::string &)) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::vector<DocumentedRule> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, row))
+            rows.push_back(DocumentedRule{m[1], m[2], on(m[3])});
+    }
+    return rows;
+}
+
+// The rows as the table has them, in its order. The parser-message rule
+// takes its level from the message, and both pages say so in its row.
+void ExpectTheTable(const std::vector<DocumentedRule> &rows,
+                    const std::string &by_message_level) {
+    std::size_t count = 0;
+    const params_lint_rule *rules = params_lint_rules(&count);
+    ASSERT_EQ(rows.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(rules[i].name);
+        EXPECT_EQ(rows[i].name, rules[i].name);
+        EXPECT_EQ(rows[i].on, rules[i].on_by_default != 0);
+        if (rows[i].name == "parser-message")
+            EXPECT_EQ(rows[i].level, by_message_level);
+        else
+            EXPECT_EQ(rows[i].level, params_lint_level_name(rules[i].level));
+    }
+}
+
+TEST(RuleTable, DocsLintRulesListsEveryRuleAsTheTableHasIt) {
+    // | `name` | level | on or off | example | message |
+    const std::regex row(R"(^\| `([a-z-]+)` \| ([^|]+?) \| (on|off) \|.*)");
+    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/docs/lint-rules.md", row,
+                          [](const std::string &d) { return d == "on"; }),
+                   "error at level 0, else warning");
+}
+
+TEST(RuleTable, TheManPageListsEveryRuleAsTheTableHasIt) {
+    // name TAB level[ (off)] TAB example, between .TS and .TE
+    const std::regex row("^([a-z]+(?:-[a-z]+)+)\t(error|warning|by level)"
+                         "( \\(off\\))?\t.*");
+    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/tools/params/params.1", row,
+                          [](const std::string &d) { return d.empty(); }),
+                   "by level");
+}
+
 } // namespace
-} // namespace params_lint

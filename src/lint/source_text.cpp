@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "source_text.h"
+#include "lint/source_text.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,8 @@
 #include "host/alloc.h"
 #include "host/loadfile.h"
 
-namespace params_lint {
+namespace params {
+namespace lint_engine {
 
 namespace {
 
@@ -51,4 +52,5 @@ std::optional<std::string> LoadFile(const std::string &path,
     return std::string(data.get(), size);
 }
 
-} // namespace params_lint
+} // namespace lint_engine
+} // namespace params

@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "checks.h"
-#include "text_util.h"
+#include "lint/checks.h"
+#include "lint/text_util.h"
 
-namespace params_lint {
+namespace params {
+namespace lint_engine {
 
 namespace {
 
@@ -23,19 +24,22 @@ bool IsBlankOrCr(char c) { return IsBlank(c) || c == '\r'; }
 
 // The bytes of `item`, or nothing when the file no longer holds them (it
 // changed after the parse) and the checks would read the wrong bytes.
-std::optional<ItemText> TextOf(const Item &item, const SourceText &text) {
+std::optional<ItemText> TextOf(const recorded_item &item,
+                               const SourceText &text) {
     const std::string_view bytes = text.bytes();
-    if (item.offset > bytes.size() || item.length > bytes.size() - item.offset)
+    if (item.where.offset > bytes.size() ||
+        item.where.length > bytes.size() - item.where.offset)
         return std::nullopt;
-    const ItemText t{bytes.substr(item.offset, item.length), item.offset};
-    if (item.kind == Item::Kind::kSection && t.bytes.substr(0, 1) != "[")
+    const ItemText t{bytes.substr(item.where.offset, item.where.length),
+                     item.where.offset};
+    if (item.kind == item_kind::section && t.bytes.substr(0, 1) != "[")
         return std::nullopt;
     return t;
 }
 
 // The raw name of an item: between "[" and "]", or before "=".
-std::optional<ItemText> RawName(const Item &item, const ItemText &t) {
-    const bool section = item.kind == Item::Kind::kSection;
+std::optional<ItemText> RawName(const recorded_item &item, const ItemText &t) {
+    const bool section = item.kind == item_kind::section;
     const std::size_t start = section ? 1 : 0;
     const std::size_t end = t.bytes.find(section ? ']' : '=', start);
     if (end == std::string_view::npos)
@@ -120,9 +124,8 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-void CheckNameBlanks(const ParsedFile &file, const Item &item,
-                     const ItemText &t, const SourceText &text,
-                     std::vector<Problem> *out) {
+void CheckNameBlanks(const FileView &file, const recorded_item &item,
+                     const ItemText &t, const SourceText &text, Findings *out) {
     const auto raw = RawName(item, t);
     if (!raw)
         return;
@@ -131,15 +134,14 @@ void CheckNameBlanks(const ParsedFile &file, const Item &item,
     if (!folded)
         return;
     const LineColumn at = text.At(*folded);
-    const bool section = item.kind == Item::Kind::kSection;
-    AddProblem(out, rule::kNameBlanksChanged,
-               Location{file.name, at.line, at.column},
-               std::string(section ? "section" : "parameter") + " name " +
-                   Quote(Shown(name)) + " is read as " + Quote(item.name));
+    const bool section = item.kind == item_kind::section;
+    Add(out, RuleId::kNameBlanksChanged, file.At(at.line, at.column),
+        std::string(section ? "section" : "parameter") + " name " +
+            Quote(Shown(name)) + " is read as " + Quote(item.name));
 }
 
-void CheckTextAfterHeader(const ParsedFile &file, const ItemText &t,
-                          const SourceText &text, std::vector<Problem> *out) {
+void CheckTextAfterHeader(const FileView &file, const ItemText &t,
+                          const SourceText &text, Findings *out) {
     const std::size_t close = t.bytes.find(']');
     if (close == std::string_view::npos)
         return;
@@ -150,9 +152,8 @@ void CheckTextAfterHeader(const ParsedFile &file, const ItemText &t,
     if (first == rest.size())
         return;
     const LineColumn at = text.At(t.offset + close + 1 + first);
-    AddProblem(out, rule::kTextAfterHeader,
-               Location{file.name, at.line, at.column},
-               "text after \"]\" is ignored: " + Quote(TrimBlanks(rest)));
+    Add(out, RuleId::kTextAfterHeader, file.At(at.line, at.column),
+        "text after \"]\" is ignored: " + Quote(TrimBlanks(rest)));
 }
 
 // What a line joined by a continuation looks like, when it looks like a
@@ -177,9 +178,9 @@ std::size_t ContinuationMark(std::string_view bytes, std::size_t newline) {
     return i > 0 && bytes[i - 1] == '\\' ? i - 1 : newline;
 }
 
-void CheckContinuations(const ParsedFile &file, const Item &item,
+void CheckContinuations(const FileView &file, const recorded_item &item,
                         const ItemText &t, const SourceText &text,
-                        std::vector<Problem> *out) {
+                        Findings *out) {
     const std::string_view bytes = text.bytes();
     for (std::size_t nl = t.bytes.find('\n'); nl != std::string_view::npos;
          nl = t.bytes.find('\n', nl + 1)) {
@@ -191,32 +192,31 @@ void CheckContinuations(const ParsedFile &file, const Item &item,
             continue;
         const LineColumn mark = text.At(ContinuationMark(bytes, next - 1));
         const LineColumn joined = text.At(next);
-        const std::string what = item.kind == Item::Kind::kSection
+        const std::string what = item.kind == item_kind::section
                                      ? "the header"
                                      : "parameter " + Quote(item.name);
-        AddProblem(out, rule::kContinuationSwallowsLine,
-                   Location{file.name, mark.line, mark.column},
-                   "the backslash continues " + what + " into " +
-                       std::string(look) + " (line " +
-                       std::to_string(joined.line) + ")",
-                   RelatedLocation{Location{file.name, joined.line, 1},
-                                   "the line joined to it"});
+        Add(out, RuleId::kContinuationSwallowsLine,
+            file.At(mark.line, mark.column),
+            "the backslash continues " + what + " into " + std::string(look) +
+                " (line " + Decimal(joined.line) + ")",
+            Related{file.At(joined.line, 1), "the line joined to it"});
     }
 }
 
 } // namespace
 
-void CheckItemTexts(const ParsedFile &file, const SourceText &text,
-                    std::vector<Problem> *out) {
-    for (const Item &item : file.items) {
+void CheckItemTexts(const FileView &file, const SourceText &text,
+                    Findings *out) {
+    for (const recorded_item &item : file.items) {
         const auto t = TextOf(item, text);
         if (!t)
             continue;
         CheckNameBlanks(file, item, *t, text, out);
-        if (item.kind == Item::Kind::kSection)
+        if (item.kind == item_kind::section)
             CheckTextAfterHeader(file, *t, text, out);
         CheckContinuations(file, item, *t, text, out);
     }
 }
 
-} // namespace params_lint
+} // namespace lint_engine
+} // namespace params

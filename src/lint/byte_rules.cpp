@@ -4,53 +4,54 @@
 #include <string_view>
 #include <vector>
 
-#include "checks.h"
-#include "text_util.h"
+#include "lint/checks.h"
+#include "lint/text_util.h"
 
-namespace params_lint {
+namespace params {
+namespace lint_engine {
 
 namespace {
 
-Location At(const ParsedFile &file, const SourceText &text,
-            std::size_t offset) {
+Place At(const FileView &file, const SourceText &text, std::size_t offset) {
     const LineColumn at = text.At(offset);
-    return Location{file.name, at.line, at.column};
+    return file.At(at.line, at.column);
 }
 
 // Each NUL byte that the parse met, the first of each line (a binary file
 // would give one a byte), and always the one that ended the parse.
-void CheckNulBytes(const ParsedFile &file, const SourceText &text,
-                   std::vector<Problem> *out) {
+void CheckNulBytes(const FileView &file, const SourceText &text,
+                   Findings *out) {
     const std::string_view bytes = text.bytes();
-    const bool ended_at_nul = file.stop.at_nul != 0;
-    const std::size_t last = ended_at_nul ? file.stop.offset : bytes.size() - 1;
+    const bool ended_at_nul = file.file.stop.at_nul != 0;
+    const std::size_t last =
+        ended_at_nul ? file.file.stop.offset : bytes.size() - 1;
     std::size_t reported_line = 0;
     for (std::size_t i = bytes.find('\0');
          i != std::string_view::npos && i <= last && i < bytes.size();
          i = bytes.find('\0', i + 1)) {
-        const Location where = At(file, text, i);
-        if (ended_at_nul && i == file.stop.offset) {
-            AddProblem(out, rule::kNulByte, where,
-                       "NUL byte: the parse ends here, and the remaining " +
-                           CountOf(bytes.size() - i - 1, "byte") +
-                           " of the file are not read");
+        const Place where = At(file, text, i);
+        if (ended_at_nul && i == file.file.stop.offset) {
+            Add(out, RuleId::kNulByte, where,
+                "NUL byte: the parse ends here, and the remaining " +
+                    CountOf(bytes.size() - i - 1, "byte") +
+                    " of the file are not read");
         } else if (where.line != reported_line) {
-            AddProblem(out, rule::kNulByte, where,
-                       "NUL byte: the parser ends the item here and reads "
-                       "on after it as from a new line");
+            Add(out, RuleId::kNulByte, where,
+                "NUL byte: the parser ends the item here and reads "
+                "on after it as from a new line");
         }
         reported_line = where.line;
     }
 }
 
-void CheckMidFileBoms(const ParsedFile &file, const SourceText &text,
-                      std::vector<Problem> *out) {
+void CheckMidFileBoms(const FileView &file, const SourceText &text,
+                      Findings *out) {
     const std::string_view bytes = text.bytes();
     for (std::size_t i = bytes.find("\xEF\xBB\xBF", 1);
          i != std::string_view::npos; i = bytes.find("\xEF\xBB\xBF", i + 3))
-        AddProblem(out, rule::kBomMidFile, At(file, text, i),
-                   "byte-order mark (EF BB BF) not at the start of the file: "
-                   "it is read as ordinary text");
+        Add(out, RuleId::kBomMidFile, At(file, text, i),
+            "byte-order mark (EF BB BF) not at the start of the file: "
+            "it is read as ordinary text");
 }
 
 struct LineEnds {
@@ -82,8 +83,8 @@ LineEnds CountLineEnds(std::string_view bytes) {
 
 // Reported once, at the first line end of the kind that is rarer (of the
 // later kind when both are as many).
-void CheckMixedLineEnds(const ParsedFile &file, const SourceText &text,
-                        const LineEnds &ends, std::vector<Problem> *out) {
+void CheckMixedLineEnds(const FileView &file, const SourceText &text,
+                        const LineEnds &ends, Findings *out) {
     if (ends.lf == 0 || ends.crlf == 0)
         return;
     const bool crlf_rarer =
@@ -91,29 +92,27 @@ void CheckMixedLineEnds(const ParsedFile &file, const SourceText &text,
         (ends.crlf == ends.lf && ends.first_crlf > ends.first_lf);
     const std::size_t total = ends.lf + ends.crlf;
     const std::size_t others = crlf_rarer ? ends.lf : ends.crlf;
-    AddProblem(
-        out, rule::kMixedLineEndings,
+    Add(out, RuleId::kMixedLineEndings,
         At(file, text, crlf_rarer ? ends.first_crlf : ends.first_lf),
         std::string("this line ends in ") + (crlf_rarer ? "CR LF" : "LF") +
-            ", while " + std::to_string(others) + " of the file's " +
+            ", while " + Decimal(others) + " of the file's " +
             CountOf(total, "line end") + (others == 1 ? " is " : " are ") +
             (crlf_rarer ? "LF" : "CR LF"));
 }
 
-void CheckBareCrs(const ParsedFile &file, const SourceText &text,
-                  const LineEnds &ends, std::vector<Problem> *out) {
+void CheckBareCrs(const FileView &file, const SourceText &text,
+                  const LineEnds &ends, Findings *out) {
     if (ends.bare_cr == 0)
         return;
-    AddProblem(out, rule::kCrLineEndings, At(file, text, ends.first_bare_cr),
-               "carriage return without a line feed, which ends no line "
-               "for the parser (" +
-                   std::to_string(ends.bare_cr) + " in this file)");
+    Add(out, RuleId::kCrLineEndings, At(file, text, ends.first_bare_cr),
+        "carriage return without a line feed, which ends no line "
+        "for the parser (" +
+            Decimal(ends.bare_cr) + " in this file)");
 }
 
 } // namespace
 
-void CheckBytes(const ParsedFile &file, const SourceText &text,
-                std::vector<Problem> *out) {
+void CheckBytes(const FileView &file, const SourceText &text, Findings *out) {
     if (text.bytes().empty())
         return;
     CheckNulBytes(file, text, out);
@@ -123,4 +122,5 @@ void CheckBytes(const ParsedFile &file, const SourceText &text,
     CheckBareCrs(file, text, ends, out);
 }
 
-} // namespace params_lint
+} // namespace lint_engine
+} // namespace params
