@@ -10,8 +10,7 @@
  *   params_options input = {0};
  *   params_lint_options lint = {0};
  *   params_lint_summary summary;
- *   input.path = "smb.conf";
- *   input.follow_includes = 1;
+ *   input.path = "smb.conf";      includes are followed
  *   lint.on_finding = print_finding;
  *   if (params_lint(&input, &lint, &summary) != PARAMS_LINT_DONE) ...
  *
