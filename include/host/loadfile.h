@@ -46,9 +46,9 @@ PARAMS_API size_t params_max_file_size(void);
 
 /* file_load() with the built-in loader keeping to `max_bytes` in place of
  * the process-wide maximum, for this load only, as it does for each file
- * of a params_parse() call: 0 is PARAMS_DEFAULT_MAX_FILE_SIZE of
- * <params/defaults.h>, SIZE_MAX no limit. For a tool that reads a file's
- * bytes besides parsing it (standard input, which can be read only once). */
+ * of a params_parse() call (0, as for the process-wide maximum, is no
+ * limit). For a tool that reads a file's bytes besides parsing it
+ * (standard input, which can be read only once). */
 PARAMS_API char *params_file_load_limited(const char *fname, size_t max_bytes,
                                           size_t *size);
 

@@ -12,7 +12,6 @@
 
 #include "host/alloc.h"
 #include "host/internal.h"
-#include "params/defaults.h"
 
 namespace {
 
@@ -178,8 +177,9 @@ extern "C" char *file_load(const char *fname, size_t *size) {
 
 extern "C" char *params_file_load_limited(const char *fname, size_t max_bytes,
                                           size_t *size) {
-    const ParamsThreadFileSize limit(
-        max_bytes != 0 ? max_bytes : PARAMS_DEFAULT_MAX_FILE_SIZE);
+    /* 0 is no limit here, as for the process-wide maximum; the thread's
+     * own 0 would mean "not set". */
+    const ParamsThreadFileSize limit(max_bytes != 0 ? max_bytes : SIZE_MAX);
     return file_load(fname, size);
 }
 

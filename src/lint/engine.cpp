@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lint/engine.h"
+#include "params/defaults.h"
 
 #include <sys/stat.h>
 
@@ -54,7 +55,9 @@ bool IsPipeOrDevice(const char *path) {
 options ParseOptionsOf(const params_options &o) {
     options parse = record_options();
     parse.follow_includes = o.ignore_includes == 0;
-    parse.max_file_size = o.max_file_size;
+    /* The parse's default, for the bytes the checks read as well. */
+    parse.max_file_size =
+        o.max_file_size != 0 ? o.max_file_size : PARAMS_DEFAULT_MAX_FILE_SIZE;
     if (o.include_name != nullptr)
         parse.include_name = o.include_name;
     parse.max_include_depth = o.max_include_depth;
