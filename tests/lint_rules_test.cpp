@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 
 #include "params/lint.h"
 #include "support/lint_run.h"
+#include "support/table_rows.h"
 
 namespace {
 
@@ -381,20 +381,18 @@ struct DocumentedRule {
     bool on;
 };
 
-// Each row of `path` that `row` matches: the name, level and default that
-// its groups 1, 2 and 3 hold; `on` tells whether group 3 says on.
+// Each line of `path` that `row` reads as a rule's row.
 std::vector<DocumentedRule> RowsOf(const std::string &path,
-                                   const std::regex &row,
-                                   bool (*on)(const std::string &)) {
+                                   bool (*row)(const std::string &line,
+                                               DocumentedRule *rule)) {
     std::ifstream in(path);
     EXPECT_TRUE(in) << path;
     std::vector<DocumentedRule> rows;
     std::string line;
-    while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row))
-            rows.push_back(DocumentedRule{m[1], m[2], on(m[3])});
-    }
+    DocumentedRule rule;
+    while (std::getline(in, line))
+        if (row(line, &rule))
+            rows.push_back(rule);
     return rows;
 }
 
@@ -418,18 +416,38 @@ void ExpectTheTable(const std::vector<DocumentedRule> &rows,
 
 TEST(RuleTable, DocsLintRulesListsEveryRuleAsTheTableHasIt) {
     // | `name` | level | on or off | example | message |
-    const std::regex row(R"(^\| `([a-z-]+)` \| ([^|]+?) \| (on|off) \|.*)");
-    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/docs/lint-rules.md", row,
-                          [](const std::string &d) { return d == "on"; }),
+    const auto row = [](const std::string &line, DocumentedRule *rule) {
+        const std::vector<std::string> cells = params_test::Cells(line);
+        if (cells.size() < 4 ||
+            !params_test::IsKebab(params_test::Code(cells[0])) ||
+            (cells[2] != "on" && cells[2] != "off"))
+            return false;
+        *rule = DocumentedRule{params_test::Code(cells[0]), cells[1],
+                               cells[2] == "on"};
+        return true;
+    };
+    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/docs/lint-rules.md", row),
                    "error at level 0, else warning");
 }
 
 TEST(RuleTable, TheManPageListsEveryRuleAsTheTableHasIt) {
     // name TAB level[ (off)] TAB example, between .TS and .TE
-    const std::regex row("^([a-z]+(?:-[a-z]+)+)\t(error|warning|by level)"
-                         "( \\(off\\))?\t.*");
-    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/tools/params/params.1", row,
-                          [](const std::string &d) { return d.empty(); }),
+    const auto row = [](const std::string &line, DocumentedRule *rule) {
+        const std::vector<std::string> f = params_test::TabFields(line);
+        if (f.size() < 3 || !params_test::IsKebab(f[0]) ||
+            f[0].find('-') == std::string::npos)
+            return false;
+        std::string level = f[1];
+        const bool off = level.size() > 6 &&
+                         level.compare(level.size() - 6, 6, " (off)") == 0;
+        if (off)
+            level.resize(level.size() - 6);
+        if (level != "error" && level != "warning" && level != "by level")
+            return false;
+        *rule = DocumentedRule{f[0], level, !off};
+        return true;
+    };
+    ExpectTheTable(RowsOf(PARAMS_SOURCE_DIR "/tools/params/params.1", row),
                    "by level");
 }
 

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +20,7 @@
 #include "params/params.h"
 #include "support/fake_host.h"
 #include "support/messages.h"
+#include "support/table_rows.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -212,9 +212,8 @@ TEST_F(Catalogue, DetailsNameTheSystemErrorAndTheIncludesReason) {
          std::vector<std::tuple<std::string, params_message_code, std::string>>{
              {missing, PARAMS_MSG_CANNOT_OPEN, std::strerror(ENOENT)},
              {device, PARAMS_MSG_INCLUDE_NOT_REGULAR, "not a regular file"}}) {
-        const std::vector<Seen> seen = Messages([&](params_options &o) {
-            o.path = path.c_str();
-        });
+        const std::vector<Seen> seen =
+            Messages([&](params_options &o) { o.path = path.c_str(); });
         bool found = false;
         for (const Seen &s : seen)
             if (s.code == code) {
@@ -230,10 +229,9 @@ TEST(CatalogueTable, NamesAreUniqueKebabCaseAndCodesAreTheirIndexes) {
     const params_message_info *all = params_message_catalogue(&count);
     ASSERT_EQ(count, static_cast<size_t>(PARAMS_MSG_COUNT));
     std::set<std::string> names;
-    const std::regex kebab("[a-z]+(-[a-z]+)*");
     for (size_t i = 0; i < count; ++i) {
         EXPECT_EQ(static_cast<size_t>(all[i].code), i);
-        EXPECT_TRUE(std::regex_match(all[i].name, kebab)) << all[i].name;
+        EXPECT_TRUE(params_test::IsKebab(all[i].name)) << all[i].name;
         EXPECT_TRUE(names.insert(all[i].name).second) << all[i].name;
         if (i > 0) {
             EXPECT_EQ(std::string(all[i].format).rfind("%s ", 0), 0u);
@@ -261,15 +259,16 @@ TEST(CatalogueTable, TheReferenceListsEveryCodeAsTheCatalogueHasIt) {
     std::ifstream in(PARAMS_SOURCE_DIR "/docs/messages.md");
     ASSERT_TRUE(in) << "docs/messages.md";
     // | CODE | `name` | LEVEL... | `prefix` | `text` | when |
-    const std::regex row(
-        R"(^\| (\d+) \| `([a-z-]+)` \| (\d)[^|]* \| `([^`]*)` \| `([^`]*)` \|.*)");
-    std::map<std::string, std::smatch> rows;
     std::map<std::string, std::vector<std::string>> fields;
     std::string line;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, row))
-            fields[m[2]] = {m[1], m[3], m[4], m[5]};
+        const std::vector<std::string> c = params_test::Cells(line);
+        if (c.size() < 6 || c[0].empty() ||
+            c[0].find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string name = params_test::Code(c[1]);
+        fields[name] = {c[0], c[2].substr(0, 1), params_test::Code(c[3]),
+                        params_test::Code(c[4])};
     }
     size_t count = 0;
     const params_message_info *all = params_message_catalogue(&count);

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <iostream>
-#include <regex>
+#include <string_view>
 
 #include "exit_status.h"
 
@@ -60,15 +60,37 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 // was given a disallowed flag override"), and beginning in lower case
 // ("the following argument was not expected"), as the rest of a line
 // "PROGRAM: REASON" does.
+// The first word of `reason` when the rest of it is `rest`, and the word
+// has no blank in it; empty otherwise.
+std::string_view FirstWordBefore(std::string_view reason,
+                                 std::string_view rest) {
+    const size_t blank = reason.find(' ');
+    if (blank == 0 || blank == std::string_view::npos ||
+        reason.substr(blank) != rest)
+        return {};
+    return reason.substr(0, blank);
+}
+
 std::string Reason(const CLI::Error &error) {
     std::string reason = error.what();
-    static const std::regex kOverride("^(\\S+) was given a disallowed flag "
-                                      "override$");
-    static const std::regex kMissing("^(\\S+): [0-9]+ required \\S+ missing$");
-    if (std::regex_match(reason, kOverride))
-        return std::regex_replace(reason, kOverride, "--$1: takes no argument");
-    if (std::regex_match(reason, kMissing))
-        return std::regex_replace(reason, kMissing, "$1: needs an argument");
+    const std::string_view flag =
+        FirstWordBefore(reason, " was given a disallowed flag override");
+    if (!flag.empty())
+        return "--" + std::string(flag) + ": takes no argument";
+    // "OPTION: N required TYPE missing"
+    const size_t colon = reason.find(": ");
+    if (colon != std::string::npos && colon > 0 && reason.find(' ') > colon) {
+        const std::string_view rest =
+            std::string_view(reason).substr(colon + 2);
+        const size_t digits = rest.find_first_not_of("0123456789");
+        if (digits != 0 && digits != std::string_view::npos &&
+            rest.substr(digits, 10) == " required " &&
+            rest.size() > digits + 10 + 8 &&
+            rest.substr(rest.size() - 8) == " missing" &&
+            rest.substr(digits + 10, rest.size() - digits - 18).find(' ') ==
+                std::string_view::npos)
+            return reason.substr(0, colon) + ": needs an argument";
+    }
     if (reason.size() > 1 &&
         std::isupper(static_cast<unsigned char>(reason[0])) != 0 &&
         (reason[1] == ' ' ||
