@@ -24,8 +24,9 @@ class LockedFile {
 
     enum class Opened {
         kYes,
-        kUnreadable, // *error: errno; a directory is EISDIR, a file of more
-                     // than max_size bytes EFBIG, as the library has them
+        kUnreadable, // *error: the errno of opening, locking or reading
+                     // it; a directory is EISDIR, a file of more than
+                     // max_size bytes EFBIG, as the library has them
         kNotRegular, // read, but a device or a pipe cannot be replaced
     };
 
