@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # cmake -DTOOL=params -P lint_smoke.cmake: runs `params lint` over the
 # INI-like files of this machine (*.conf, *.ini, *.cfg under /etc and
-# /usr/share, readable regular files only). It must finish, exit 0 or 1,
-# never crash, and end with its summary line.
+# /usr/share, readable regular files only). It must finish, exit 0 or 1
+# (or 3, when a file there does not parse to its end), never crash, and end
+# with its summary line.
 file(GLOB_RECURSE candidates LIST_DIRECTORIES false
     /etc/*.conf /etc/*.ini /etc/*.cfg
     /usr/share/*.conf /usr/share/*.ini /usr/share/*.cfg)
@@ -23,7 +24,7 @@ if(count EQUAL 0)
 endif()
 execute_process(COMMAND "${TOOL}" lint --color=never ${files}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status MATCHES "^[01]$")
+if(NOT status MATCHES "^[013]$")
     message(FATAL_ERROR "params lint over ${count} files exited with "
         "${status}:\n${err}")
 endif()

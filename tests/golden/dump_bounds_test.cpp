@@ -147,12 +147,12 @@ TEST_F(DumpBounds, IncludesThatFanOutStopAtTheLimitWithOneMessage) {
         EXPECT_EQ(r.err.rfind(std::string(c.name) + "/f", 0), 0u)
             << r.err.substr(0, 1000);
         EXPECT_NE(
-            r.err.find(": error: Include \"" + std::string(c.name) + "/f"),
+            r.err.find(": error: include \"" + std::string(c.name) + "/f"),
             std::string::npos)
             << r.err.substr(0, 1000);
         EXPECT_NE(r.err.find(" not followed: " + std::to_string(c.includes) +
                              " includes have been followed already; no more "
-                             "are\n"),
+                             "are [include-not-followed]\n"),
                   std::string::npos)
             << r.err.substr(0, 1000);
     }
@@ -166,8 +166,8 @@ TEST_F(DumpBounds, AnIncludeOfAFifoIsRefusedWithoutWaitingForAWriter) {
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "[a]\n\tinclude = fifo\n\tafter = yes\n");
-    EXPECT_EQ(r.err, "a.conf:2:1: error: Include \"fifo\" not followed: "
-                     "not a regular file\n");
+    EXPECT_EQ(r.err, "a.conf:2:1: error: include \"fifo\" not followed: "
+                     "not a regular file [include-not-followed]\n");
 }
 
 // A pipe named on the command line is read, but no further than the
@@ -195,8 +195,8 @@ TEST_F(DumpBounds, ACommandLinePipeIsReadUpToTheMaximumSize) {
             EXPECT_EQ(r.err, "");
         } else {
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "-: error: Unable to open configuration file "
-                             "\"/dev/stdin\":\\x0a\\x09File too large\n");
+            EXPECT_EQ(r.err, "-: error: cannot open the file: File too large "
+                             "[cannot-open]\n");
         }
     }
 }

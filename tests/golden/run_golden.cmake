@@ -7,7 +7,9 @@
 #         [-DCHAIN=N] [-DABSOLUTE=1] -P run_golden.cmake
 #
 # NAME.out holds the expected standard output and NAME.err the expected
-# standard error; where either file is absent, that stream must stay empty. In standard
+# standard error; where either file is absent, that stream must stay empty.
+# -DEXPECTED_OUT=FILE takes the standard output from FILE instead, so that
+# cases that print one error but different outputs share the error's file. In standard
 # error the source line of each log header, "[1] params:Parameter(263)",
 # is written "(LINE)", so that editing the parser does not change the
 # expectations. STDIN redirects standard input from a file, PIPE feeds the
@@ -33,6 +35,9 @@ if(NOT DEFINED WORKDIR)
     set(WORKDIR .)
 endif()
 string(REPLACE "|" ";" args "${ARGS}")
+if(NOT DEFINED EXPECTED_OUT)
+    set(EXPECTED_OUT "${EXPECTED}.out")
+endif()
 
 if(DEFINED CHAIN)
     set(dir "${WORKDIR}/chain-${CHAIN}")
@@ -101,9 +106,9 @@ file(SIZE "${out_file}" out_size)
 
 if("$ENV{PARAMS_GOLDEN_UPDATE}" STREQUAL "1")
     if(out_size EQUAL 0)
-        file(REMOVE "${EXPECTED}.out")
+        file(REMOVE "${EXPECTED_OUT}")
     else()
-        configure_file("${out_file}" "${EXPECTED}.out" COPYONLY)
+        configure_file("${out_file}" "${EXPECTED_OUT}" COPYONLY)
     endif()
     if(err STREQUAL "")
         file(REMOVE "${EXPECTED}.err")
@@ -135,8 +140,8 @@ function(compare what expected actual)
     endif()
 endfunction()
 
-if(EXISTS "${EXPECTED}.out")
-    compare("standard output" "${EXPECTED}.out" "${out_file}")
+if(EXISTS "${EXPECTED_OUT}")
+    compare("standard output" "${EXPECTED_OUT}" "${out_file}")
 elseif(out_size GREATER 0)
     file(READ "${out_file}" out)
     string(APPEND failures "standard output should be empty, got:\n${out}\n")

@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "exit_status.h"
 #include "host/host.h"
-#include "messages.h"
 #include "params/params.h"
+#include "parser_diagnostic.h"
+#include "present.h"
 
 namespace params_dump {
 
@@ -51,17 +53,20 @@ struct LogHeader {
     int line;
 };
 
+using params_tools::Diagnostic;
+
 // Every message goes through here, the library's and the tool's: into the
-// output, or onto standard error in the chosen form. Called under Guarded.
-void Report(Run &run, const Message &m, const LogHeader *header) {
+// output, or onto standard error in the chosen form: `shown` in the
+// default one (nothing when it has none). Called under Guarded.
+void Report(Run &run, const Message &m, const LogHeader *header,
+            const std::optional<Diagnostic> &shown) {
     if (m.level <= 1)
         run.problem_reported = true;
     if (run.out.TakeMessage(m))
         return;
     if (run.options.message_format == MessageFormat::kGcc) {
-        const std::string line = GccMessage(m);
-        BeforeStderr();
-        std::fputs(line.c_str(), stderr);
+        if (shown)
+            params_tools::PrintDiagnostic(stderr, *shown);
     } else if (header != nullptr) {
         BeforeStderr();
         params_stderr_sink(nullptr, m.level, header->source, header->func,
@@ -81,6 +86,33 @@ void Report(Run &run, const Message &m, const LogHeader *header) {
 // A message that includes raise is no part of a pm_process trace.
 bool Traced(std::string_view func) { return func != "Include"; }
 
+params_tools::Level LevelOf(int level) {
+    if (level <= 0)
+        return params_tools::Level::kError;
+    return level == 1 ? params_tools::Level::kWarning
+                      : params_tools::Level::kNote;
+}
+
+// A message of the library's as the lint words it, at the message's own
+// level (a file that cannot be opened is a warning in a client); progress
+// as a note of ours; the "Failed." summary not at all, since it repeats
+// the error before it.
+std::optional<Diagnostic> Shown(const params_message &m) {
+    std::optional<Diagnostic> d;
+    if (m.code == PARAMS_MSG_PROCESSING_FILE)
+        d = Diagnostic{m.file != nullptr ? m.file : "",
+                       0,
+                       0,
+                       params_tools::Level::kNote,
+                       "reading the file",
+                       ""};
+    else
+        d = params_tools::DiagnosticOf(m);
+    if (d)
+        d->level = LevelOf(m.level);
+    return d;
+}
+
 void OnMessage(void *user, const params_message *message) {
     Run &run = *static_cast<Run *>(user);
     const Message m{message->level,
@@ -93,7 +125,7 @@ void OnMessage(void *user, const params_message *message) {
                     Traced(message->func)};
     const LogHeader header{message->source, message->func,
                            message->source_line};
-    Guarded(run, [&] { Report(run, m, &header); });
+    Guarded(run, [&] { Report(run, m, &header, Shown(*message)); });
 }
 
 // A NUL byte ends a parse where a line starts or in a comment, with
@@ -108,7 +140,8 @@ void WarnOfNul(Run &run, const char *file, const params_stop &stop) {
         " not read\n";
     const std::string text = "params-dump: " + body;
     // The parser tells the line of the NUL byte, not its column.
-    Report(run, Message{1, text, body, "", file, stop.line, 0, false}, nullptr);
+    Report(run, Message{1, text, body, "", file, stop.line, 0, false}, nullptr,
+           params_tools::NulByteEnded(file, stop.line, unread));
 }
 
 void OnFile(void *user, const params_file_event *event) {

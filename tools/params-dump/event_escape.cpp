@@ -33,17 +33,4 @@ std::string QuoteEventString(std::string_view bytes) {
     return out;
 }
 
-std::string EscapeControlBytes(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b == 0x7f)
-            AppendHex(out, b);
-        else
-            out += ch;
-    }
-    return out;
-}
-
 } // namespace params_dump

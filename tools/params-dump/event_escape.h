@@ -1,5 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-// The quoting of the events format, and the escaping of message texts.
+// The quoting of the events format.
 #ifndef PARAMS_DUMP_EVENT_ESCAPE_H
 #define PARAMS_DUMP_EVENT_ESCAPE_H
 
@@ -11,12 +11,13 @@ namespace params_dump {
 // `bytes` in double quotes: printable ASCII (0x20-0x7e) as itself except
 // '\' and '"', written \\ and \", and every other byte as \xHH with two
 // lowercase hex digits. The result is plain ASCII, one line.
+//
+// This is part of the events format, which programs read back byte for
+// byte (its goldens pin it), not the escaping of diagnostics for people
+// (present.h's EscapeControls): it quotes, escapes non-ASCII bytes and
+// writes a tab as \x09, none of which a diagnostic does, and neither may
+// change for the other's sake.
 std::string QuoteEventString(std::string_view bytes);
-
-// `bytes` as they stand, except that each control byte (below 0x20, and
-// 0x7f) is written \xHH as above, so that a message stays on one line and
-// cannot move a terminal's cursor.
-std::string EscapeControlBytes(std::string_view bytes);
 
 } // namespace params_dump
 

@@ -15,7 +15,6 @@
 #include "dump.h"
 #include "exit_status.h"
 #include "host/charset.h"
-#include "messages.h"
 #include "output.h"
 
 namespace params_dump {

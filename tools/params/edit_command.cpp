@@ -2,8 +2,7 @@
 // params set, unset and remove-section: one edit of one file, every byte
 // but the edited item's unchanged, written so that a crash or a full disk
 // leaves the old file whole, and never two at once on one file.
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -12,22 +11,44 @@
 #include "command.h"
 #include "file_edit.h"
 #include "params/edit.h"
+#include "parser_diagnostic.h"
+#include "present.h"
+#include "read_files.h"
 
 namespace params_cli {
 
 namespace {
 
-void Error(const std::string &where, const std::string &what) {
-    std::fflush(stdout);
-    std::cerr << where << ": error: " << what << '\n';
+// An error of the edit's own, which no lint rule names: FILE[:LINE]: error:
+// TEXT.
+void Error(const std::string &file, std::size_t line, const std::string &text) {
+    params_tools::Diagnostic d;
+    d.file = file;
+    d.line = line;
+    d.text = text;
+    params_tools::PrintDiagnostic(stderr, d);
 }
 
-// The place a refusal names: the file and line it gives, or the file.
-std::string Where(const params_edit_result &r, const std::string &file) {
-    std::string where = r.file != nullptr ? r.file : file;
-    if (r.line != 0)
-        where += ":" + std::to_string(r.line);
-    return where;
+// A refusal at the place it names: the file and line it gives, or the file.
+void Refused(const params_edit_result &r, const std::string &file,
+             const std::string &text) {
+    Error(r.file != nullptr ? r.file : file, r.line, text);
+}
+
+// A file that does not parse to its end: its errors as get shows them,
+// read the same way, includes too; false when that parse had none to
+// show. The file is read again by its name (it is locked, so these are
+// the bytes edited), since an include loop is found by the files open:
+// bytes read as a text would meet it one include later than get does.
+bool ShowUnparsed(const std::string &bytes, const EditRequest &request) {
+    params::options o = params::record_options();
+    o.follow_includes = request.read.follow_includes;
+    o.max_file_size = MaxFileSize(request.read);
+    // Standard input's relative includes resolve from the working
+    // directory, as the edit resolved them.
+    const params::source in = request.file == "-" ? params::text(bytes, "-")
+                                                  : params::file(request.file);
+    return ShowErrors(params::record(in, o)) > 0;
 }
 
 // Holds the edit's result, released however the run ends.
@@ -64,7 +85,8 @@ class Edited {
 };
 
 // The exit status of an edit that was not done, after saying why.
-int NotDone(const params_edit_result &r, const EditRequest &request) {
+int NotDone(const params_edit_result &r, const std::string &bytes,
+            const EditRequest &request) {
     const std::string message =
         r.message != nullptr ? r.message : "out of memory";
     if (r.status == PARAMS_EDIT_NOTHING_TO_DO) {
@@ -74,11 +96,16 @@ int NotDone(const params_edit_result &r, const EditRequest &request) {
                              request.kind == PARAMS_EDIT_UNSET_ALL ||
                              request.kind == PARAMS_EDIT_REMOVE_SECTION;
         if (missing)
-            Error(Where(r, request.file), message);
+            Refused(r, request.file, message);
         return missing ? kExitNotFound : kExitFound;
     }
-    Error(Where(r, request.file), message);
-    return r.refusal == PARAMS_EDIT_UNPARSED ? kExitUnreadable : kExitRefused;
+    if (r.refusal == PARAMS_EDIT_UNPARSED) {
+        if (!ShowUnparsed(bytes, request))
+            Refused(r, request.file, message);
+        return kExitUnreadable;
+    }
+    Refused(r, request.file, message);
+    return kExitRefused;
 }
 
 bool TooLarge(const std::string &bytes, const EditRequest &request) {
@@ -90,18 +117,20 @@ int EditStream(const EditRequest &request) {
     const std::string before((std::istreambuf_iterator<char>(std::cin)),
                              std::istreambuf_iterator<char>());
     if (TooLarge(before, request)) {
-        Error("-", "File too large");
+        params_tools::PrintDiagnostic(stderr,
+                                      params_tools::CannotOpen("-", EFBIG));
         return kExitUnreadable;
     }
     const Edited edited(before, request);
     const params_edit_result &r = edited.result();
     if (r.status == PARAMS_EDIT_REFUSED)
-        return NotDone(r, request);
+        return NotDone(r, before, request);
     const std::string after =
         r.status == PARAMS_EDIT_DONE ? edited.text() : before;
     std::cout << (request.dry_run ? UnifiedDiff("-", before, after) : after);
     std::cout.flush();
-    return r.status == PARAMS_EDIT_DONE ? kExitFound : NotDone(r, request);
+    return r.status == PARAMS_EDIT_DONE ? kExitFound
+                                        : NotDone(r, before, request);
 }
 
 } // namespace
@@ -110,25 +139,29 @@ int RunEdit(const EditRequest &request) {
     if (request.file == "-")
         return EditStream(request);
     LockedFile file;
-    std::string error;
-    if (!file.Open(request.file, &error)) {
-        Error("params", error);
+    int open_error = 0;
+    switch (file.Open(request.file, MaxFileSize(request.read), &open_error)) {
+    case LockedFile::Opened::kYes:
+        break;
+    case LockedFile::Opened::kUnreadable:
+        params_tools::PrintDiagnostic(
+            stderr, params_tools::CannotOpen(request.file, open_error));
         return kExitUnreadable;
-    }
-    if (TooLarge(file.bytes(), request)) {
-        Error(request.file, "File too large");
+    case LockedFile::Opened::kNotRegular:
+        Error(request.file, 0, "not a regular file: an edit cannot replace it");
         return kExitUnreadable;
     }
     const Edited edited(file.bytes(), request);
     const params_edit_result &r = edited.result();
     if (r.status != PARAMS_EDIT_DONE)
-        return NotDone(r, request);
+        return NotDone(r, file.bytes(), request);
     if (request.dry_run) {
         std::cout << UnifiedDiff(request.file, file.bytes(), edited.text());
         return kExitFound;
     }
+    std::string error;
     if (!ReplaceFile(request.file, edited.text(), file.status(), &error)) {
-        Error("params", error);
+        Error(request.file, 0, error);
         return kExitRefused;
     }
     return kExitFound;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +19,9 @@ std::string Why(const std::string &what, const std::string &path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-bool ReadAll(int fd, std::string *bytes) {
+// Reads to the end, or until more than `limit` bytes (EFBIG); false with
+// errno.
+bool ReadAll(int fd, std::size_t limit, std::string *bytes) {
     char chunk[65536];
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
@@ -29,6 +32,10 @@ bool ReadAll(int fd, std::string *bytes) {
         if (got == 0)
             return true;
         bytes->append(chunk, static_cast<size_t>(got));
+        if (bytes->size() > limit) {
+            errno = EFBIG;
+            return false;
+        }
     }
 }
 
@@ -101,38 +108,40 @@ LockedFile::~LockedFile() {
         close(fd_); // releases the lock
 }
 
-bool LockedFile::Open(const std::string &path, std::string *error) {
+LockedFile::Opened LockedFile::Open(const std::string &path,
+                                    std::size_t max_size, int *error) {
     for (;;) {
         fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            *error = Why("cannot open", path);
-            return false;
+        if (fd_ < 0 || fstat(fd_, &status_) != 0)
+            break;
+        if (S_ISDIR(status_.st_mode)) {
+            errno = EISDIR;
+            break;
+        }
+        if (S_ISREG(status_.st_mode) &&
+            static_cast<std::uintmax_t>(status_.st_size) > max_size) {
+            errno = EFBIG;
+            break;
         }
         int locked;
         do
             locked = flock(fd_, LOCK_EX);
         while (locked != 0 && errno == EINTR);
         struct stat now;
-        if (locked != 0 || fstat(fd_, &status_) != 0) {
-            *error = Why("cannot lock", path);
-            return false;
-        }
-        if (!S_ISREG(status_.st_mode)) {
-            errno = EINVAL;
-            *error = "cannot edit " + path + ": not a regular file";
-            return false;
-        }
-        if (stat(path.c_str(), &now) == 0 && now.st_dev == status_.st_dev &&
-            now.st_ino == status_.st_ino)
+        if (locked != 0 || fstat(fd_, &status_) != 0)
             break;
+        if (stat(path.c_str(), &now) == 0 && now.st_dev == status_.st_dev &&
+            now.st_ino == status_.st_ino) {
+            if (!ReadAll(fd_, max_size, &bytes_))
+                break;
+            return S_ISREG(status_.st_mode) ? Opened::kYes
+                                            : Opened::kNotRegular;
+        }
         close(fd_); // replaced while we waited: lock the new one
         fd_ = -1;
     }
-    if (!ReadAll(fd_, &bytes_)) {
-        *error = Why("cannot read", path);
-        return false;
-    }
-    return true;
+    *error = errno;
+    return Opened::kUnreadable;
 }
 
 bool ReplaceFile(const std::string &path, const std::string &bytes,

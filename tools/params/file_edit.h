@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 namespace params_cli {
@@ -21,11 +22,19 @@ class LockedFile {
     LockedFile(const LockedFile &) = delete;
     LockedFile &operator=(const LockedFile &) = delete;
 
-    // Opens, locks and reads `path`. The lock is taken on the file that
-    // `path` names once it is held: an editor that replaced the file
-    // meanwhile makes it try again, so that two edits never both start
-    // from the same old bytes. False, with *error set, when it cannot.
-    bool Open(const std::string &path, std::string *error);
+    enum class Opened {
+        kYes,
+        kUnreadable, // *error: the errno of opening, locking or reading
+                     // it; a directory is EISDIR, a file of more than
+                     // max_size bytes EFBIG, as the library has them
+        kNotRegular, // read, but a device or a pipe cannot be replaced
+    };
+
+    // Opens, locks and reads `path`, up to `max_size` bytes. The lock is
+    // taken on the file that `path` names once it is held: an editor that
+    // replaced the file meanwhile makes it try again, so that two edits
+    // never both start from the same old bytes.
+    Opened Open(const std::string &path, std::size_t max_size, int *error);
 
     const std::string &bytes() const { return bytes_; }
     const struct stat &status() const { return status_; }

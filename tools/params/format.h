@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-// How a lint report is written: text for people (one problem a line and a
-// summary, in colour when asked) or SARIF 2.1.0 for tools.
+// How a lint report is written: text for people (one problem a line, in the
+// tools' diagnostic form, and a summary; in colour when asked) or SARIF 2.1.0
+// for tools.
 #ifndef PARAMS_CLI_FORMAT_H
 #define PARAMS_CLI_FORMAT_H
 
@@ -8,19 +9,13 @@
 #include <string>
 
 #include "lint.h"
+#include "present.h"
 
 namespace params_cli {
 
-enum class ColourMode { kAuto, kAlways, kNever };
-
-// Whether text output gets colour: always and never as said; auto when the
-// output is a terminal and NO_COLOR (`no_color`, null when unset) is unset
-// or empty.
-bool UseColour(ColourMode mode, bool output_is_terminal, const char *no_color);
-
-// "FILE:LINE:COL: error: TEXT [rule]", control bytes in FILE and TEXT
-// escaped (LINE:COL left out for a problem about the whole file).
-std::string FormatProblem(const Problem &problem, bool colour);
+// The problem as the tools' one diagnostic form has it (present.h):
+// "FILE:LINE:COL: error: TEXT [rule]".
+params_tools::Diagnostic DiagnosticOf(const Problem &problem);
 
 // "N problems (E errors, W warnings) in M files", in the singular where a
 // count is one.

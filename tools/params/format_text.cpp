@@ -2,49 +2,22 @@
 #include <string>
 
 #include "format.h"
+#include "present.h"
 #include "text_util.h"
 
 namespace params_cli {
 
-namespace {
-
-const char kBold[] = "\x1b[1m";
-const char kRed[] = "\x1b[1;31m";
-const char kYellow[] = "\x1b[1;33m";
-const char kReset[] = "\x1b[0m";
-
-std::string Painted(const std::string &text, const char *style, bool colour) {
-    return colour ? style + text + kReset : text;
-}
-
-std::string PlaceOf(const Location &where) {
-    std::string place = EscapeControls(where.file) + ":";
-    if (where.line != 0)
-        place += std::to_string(where.line) + ":" +
-                 std::to_string(where.column) + ":";
-    return place;
-}
-
-} // namespace
-
-bool UseColour(ColourMode mode, bool output_is_terminal, const char *no_color) {
-    switch (mode) {
-    case ColourMode::kAlways:
-        return true;
-    case ColourMode::kNever:
-        return false;
-    case ColourMode::kAuto:
-        break;
-    }
-    return output_is_terminal && (no_color == nullptr || *no_color == '\0');
-}
-
-std::string FormatProblem(const Problem &problem, bool colour) {
-    const bool error = problem.severity == Severity::kError;
-    return Painted(PlaceOf(problem.where), kBold, colour) + " " +
-           Painted(std::string(SeverityName(problem.severity)) + ":",
-                   error ? kRed : kYellow, colour) +
-           " " + EscapeControls(problem.text) + " [" + problem.rule + "]";
+params_tools::Diagnostic DiagnosticOf(const Problem &problem) {
+    params_tools::Diagnostic d;
+    d.file = problem.where.file;
+    d.line = problem.where.line;
+    d.column = problem.where.column;
+    d.level = problem.severity == Severity::kError
+                  ? params_tools::Level::kError
+                  : params_tools::Level::kWarning;
+    d.text = problem.text;
+    d.rule = problem.rule;
+    return d;
 }
 
 std::string SummaryLine(const LintReport &report) {
@@ -56,7 +29,7 @@ std::string SummaryLine(const LintReport &report) {
 
 void WriteText(std::ostream &out, const LintReport &report, bool colour) {
     for (const Problem &p : report.problems)
-        out << FormatProblem(p, colour) << '\n';
+        out << params_tools::FormatDiagnostic(DiagnosticOf(p), colour) << '\n';
     out << SummaryLine(report) << '\n';
 }
 

@@ -30,6 +30,7 @@ std::size_t LintReport::Count(Severity severity) const {
 }
 
 void LintReport::Append(LintReport other) {
+    all_parsed = all_parsed && other.all_parsed;
     for (Problem &p : other.problems)
         problems.push_back(std::move(p));
     for (std::string &f : other.files)
@@ -83,6 +84,7 @@ LintReport Lint(const LintInput &in, const RuleSet &rules) {
     for (params::lint_finding &f : found.findings)
         report.problems.push_back(ProblemOf(std::move(f)));
     report.files = std::move(found.files);
+    report.all_parsed = found.result == params::result::parsed;
     return report;
 }
 

@@ -70,6 +70,8 @@ struct LintReport {
     std::vector<Problem> problems;
     // Every file read or tried, each once, in the order met.
     std::vector<std::string> files;
+    // Whether every input (and all it included) parsed to its end.
+    bool all_parsed = true;
 
     std::size_t Count(Severity severity) const;
     // Appends `other`'s problems and the files not yet listed.

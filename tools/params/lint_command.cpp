@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // params lint FILE...: every problem with its place and rule, a summary,
-// and status 1 when there is any.
+// and status 1 when there is any; 3 when a file could not be read or did
+// not parse to its end, as for every subcommand.
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,14 +15,6 @@
 namespace params_cli {
 
 namespace {
-
-ColourMode ColourModeOf(const std::string &name) {
-    if (name == "always")
-        return ColourMode::kAlways;
-    if (name == "never")
-        return ColourMode::kNever;
-    return ColourMode::kAuto;
-}
 
 // The rule set the command line asks for; false (after saying why) when
 // it names a rule that does not exist.
@@ -56,12 +49,13 @@ int RunLint(const LintRequest &request) {
     if (request.sarif) {
         WriteSarif(std::cout, report);
     } else {
-        const bool colour =
-            UseColour(ColourModeOf(request.color), isatty(STDOUT_FILENO) != 0,
-                      std::getenv("NO_COLOR"));
+        const bool colour = params_tools::UseColour(
+            request.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"));
         WriteText(std::cout, report, colour);
     }
     std::cout.flush();
+    if (!report.all_parsed)
+        return kExitUnreadable;
     return report.problems.empty() ? kExitFound : kExitNotFound;
 }
 

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "command.h"
+#include "present.h"
 #include "read_files.h"
 
 namespace params_cli {
@@ -19,9 +21,14 @@ void Write(const std::string &text) {
 
 using params::item_kind;
 
+// One field of a line: control bytes and backslashes escaped, so that a
+// line is always one record and reads back unambiguously.
+std::string EscapeField(std::string_view bytes) {
+    return params_tools::EscapeControls(bytes, /*backslashes=*/true);
+}
+
 std::string OriginField(const Origin &origin) {
-    return EscapeField(std::string(origin.file)) + ":" +
-           std::to_string(origin.line) + "\t";
+    return EscapeField(origin.file) + ":" + std::to_string(origin.line) + "\t";
 }
 
 void ListText(const params::recording &listing, const ListRequest &request) {
@@ -36,7 +43,7 @@ void ListText(const params::recording &listing, const ListRequest &request) {
         if (request.sections)
             out += EscapeField(item.name) + "\n";
         else
-            out += EscapeField(std::string(listing.section_of(item))) + "\t" +
+            out += EscapeField(listing.section_of(item)) + "\t" +
                    EscapeField(item.name) + "\t" + EscapeField(item.value) +
                    "\n";
     }

@@ -15,12 +15,7 @@ params::recording ReadListing(const std::string &path,
     params::options o = params::record_options(); // skipped lines too
     o.follow_includes = options.follow_includes;
     o.max_file_size = options.max_file_size;
-    params::recording r =
-        params::record(params::file(path, path == "-" ? "-" : ""), o);
-    if (options.on_message)
-        for (const params::recorded_message &m : r.messages)
-            options.on_message(m, r.file_of(m.where).name);
-    return r;
+    return params::record(params::file(path, path == "-" ? "-" : ""), o);
 }
 
 // The document layer folds and compares names as get must: one rule.

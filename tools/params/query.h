@@ -6,7 +6,6 @@
 #define PARAMS_CLI_QUERY_H
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,11 +25,6 @@ Origin OriginOf(const params::recording &r, const params::recorded_item &item);
 struct ReadOptions {
     bool follow_includes = true;
     std::size_t max_file_size = 0; // as in params_options
-    // Every message of the parse (skipped lines and worse) with the name
-    // of the file it is about, in the order raised, once the parse is
-    // over; null drops them.
-    std::function<void(const params::recorded_message &, const std::string &)>
-        on_message;
 };
 
 // Reads `path` ("-" for standard input) whole: every section and

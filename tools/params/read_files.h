@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Reading the files that get and list query, and their errors on standard
-// error in the gcc form.
+// Reading the files that get, list and the editors' refusals read, and
+// their errors on standard error in the tools' diagnostic form.
 #ifndef PARAMS_CLI_READ_FILES_H
 #define PARAMS_CLI_READ_FILES_H
 
@@ -12,19 +12,17 @@
 
 namespace params_cli {
 
-// Reads `path` as `settings` say. The parse's errors (level 0) go to
-// standard error as FILE:LINE:COLUMN: error: TEXT; skipped lines are
-// `params lint`'s to tell.
+// Reads `path` as `settings` say, and shows its errors (ShowErrors).
 params::recording ReadForQuery(const std::string &path,
                                const ReadSettings &settings);
 
+// The parse's errors (level 0) on standard error, each as the lint words
+// it: FILE:LINE:COLUMN: error: TEXT [rule]. Skipped lines are
+// `params lint`'s to tell. Returns how many it showed.
+std::size_t ShowErrors(const params::recording &listing);
+
 // Whether `listing` was read to its end (includes too).
 bool ReadWhole(const params::recording &listing);
-
-// A byte string escaped for one field of a line: a backslash, tab,
-// newline and carriage return as \\ \t \n \r, other control bytes as
-// \xHH; every other byte as it is.
-std::string EscapeField(const std::string &bytes);
 
 } // namespace params_cli
 

@@ -1,6 +1,5 @@
 /* SPDX-License-Identifier: MIT */
-// Small text helpers of the lint's formats: escaping control bytes for a
-// terminal, counting in words.
+// Counting in words, for the lint's summary.
 #ifndef PARAMS_CLI_TEXT_UTIL_H
 #define PARAMS_CLI_TEXT_UTIL_H
 
@@ -9,10 +8,6 @@
 #include <string_view>
 
 namespace params_cli {
-
-// Tab, CR and LF as \t, \r and \n, every other control byte (and DEL) as
-// \xHH; everything else, non-ASCII bytes included, as it is.
-std::string EscapeControls(std::string_view bytes);
 
 // "1 problem", "2 problems": `count` and `noun`, plural unless one.
 std::string CountOf(std::size_t count, std::string_view noun);

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,16 +126,19 @@ TEST(LockedFile, ASecondEditorWaitsAndThenReadsTheReplacement) {
     TempDir dir;
     const std::string path = dir.Write("a.conf", "old\n");
     std::string error;
+    int open_error = 0;
     auto first = std::make_unique<LockedFile>();
-    ASSERT_TRUE(first->Open(path, &error)) << error;
+    ASSERT_EQ(first->Open(path, SIZE_MAX, &open_error),
+              LockedFile::Opened::kYes)
+        << std::strerror(open_error);
     EXPECT_EQ(first->bytes(), "old\n");
 
     std::atomic<bool> second_in{false};
     std::string second_bytes;
     std::thread second([&] {
         LockedFile file;
-        std::string why;
-        if (file.Open(path, &why))
+        int why = 0;
+        if (file.Open(path, SIZE_MAX, &why) == LockedFile::Opened::kYes)
             second_bytes = file.bytes();
         second_in = true;
     });
@@ -146,15 +152,32 @@ TEST(LockedFile, ASecondEditorWaitsAndThenReadsTheReplacement) {
     EXPECT_EQ(second_bytes, "new\n");
 }
 
+// Each way a file cannot be edited, with the errno that the command words
+// as the library's "cannot open" (0 where it is no errno's).
 TEST(LockedFile, RefusesWhatItCannotEdit) {
     TempDir dir;
-    std::string error;
-    LockedFile missing;
-    EXPECT_FALSE(missing.Open(dir.Path("none.conf"), &error));
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
-    LockedFile device;
-    EXPECT_FALSE(device.Open("/dev/null", &error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    const std::string small = dir.Write("small.conf", "x = 1\n");
+    struct Case {
+        std::string path;
+        std::size_t max_size;
+        LockedFile::Opened opened;
+        int error;
+    };
+    const Case cases[] = {
+        {dir.Path("none.conf"), SIZE_MAX, LockedFile::Opened::kUnreadable,
+         ENOENT},
+        {dir.Path(""), SIZE_MAX, LockedFile::Opened::kUnreadable, EISDIR},
+        {small, 5, LockedFile::Opened::kUnreadable, EFBIG},
+        {small, 6, LockedFile::Opened::kYes, 0},
+        {"/dev/zero", 1024, LockedFile::Opened::kUnreadable, EFBIG},
+        {"/dev/null", SIZE_MAX, LockedFile::Opened::kNotRegular, 0},
+    };
+    for (const Case &c : cases) {
+        LockedFile file;
+        int error = 0;
+        EXPECT_EQ(file.Open(c.path, c.max_size, &error), c.opened) << c.path;
+        EXPECT_EQ(error, c.error) << c.path << ": " << std::strerror(error);
+    }
 }
 
 } // namespace

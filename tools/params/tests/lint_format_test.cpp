@@ -10,6 +10,7 @@
 
 #include "format.h"
 #include "lint.h"
+#include "present.h"
 
 namespace params_cli {
 namespace {
@@ -67,7 +68,8 @@ void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
 class ProblemLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(ProblemLineTest, IsWrittenAsOneLine) {
-    EXPECT_EQ(FormatProblem(GetParam().problem, GetParam().colour),
+    EXPECT_EQ(params_tools::FormatDiagnostic(DiagnosticOf(GetParam().problem),
+                                             GetParam().colour),
               GetParam().expected);
 }
 
@@ -95,28 +97,7 @@ const LineCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Lines, ProblemLineTest, testing::ValuesIn(kLineCases),
                          [](const auto &info) { return info.param.name; });
 
-struct ColourCase {
-    ColourMode mode;
-    bool terminal;
-    const char *no_color;
-    bool expected;
-};
-
-class ColourTest : public testing::TestWithParam<ColourCase> {};
-
-TEST_P(ColourTest, FollowsTheModeTheTerminalAndNoColor) {
-    const ColourCase &c = GetParam();
-    EXPECT_EQ(UseColour(c.mode, c.terminal, c.no_color), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ColourTest,
-    testing::Values(ColourCase{ColourMode::kAuto, true, nullptr, true},
-                    ColourCase{ColourMode::kAuto, true, "", true},
-                    ColourCase{ColourMode::kAuto, true, "1", false},
-                    ColourCase{ColourMode::kAuto, false, nullptr, false},
-                    ColourCase{ColourMode::kAlways, false, "1", true},
-                    ColourCase{ColourMode::kNever, true, nullptr, false}));
+// Whether to colour at all: UseColour, with present.h (tools/common/tests).
 
 TEST(TextOutput, IsTheProblemsThenTheSummary) {
     const LintReport report =

@@ -112,9 +112,10 @@ TEST(Smoke, LintsTheConfigurationFilesOfThisMachine) {
         ASSERT_NE(
             std::find(report.files.begin(), report.files.end(), p.where.file),
             report.files.end())
-            << FormatProblem(p, false);
+            << params_tools::FormatDiagnostic(DiagnosticOf(p));
         if (!IsAboutTheWholeFile(p)) {
-            ASSERT_GE(p.where.line, 1u) << FormatProblem(p, false);
+            ASSERT_GE(p.where.line, 1u)
+                << params_tools::FormatDiagnostic(DiagnosticOf(p));
         }
     }
     EXPECT_TRUE(IsSummary(SummaryLine(report))) << SummaryLine(report);
