@@ -4,6 +4,8 @@
 // message with its code and file; and all of them in the order they came.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,52 @@ TEST(Record, AFileIncludedTwiceIsTwoFilesAndEachKeepsItsStop) {
         EXPECT_EQ(r.files[id].stop.line, 2u) << id;
     }
     EXPECT_EQ(r.files[0].stop.at_nul, 0);
+}
+
+} // namespace
+
+namespace {
+
+// record_each() hands over the same events, in the same order, with the
+// same sections, holding no more than the event's item and the section it
+// belongs to.
+TEST(RecordEach, HandsOverWhatRecordKeepsOneEventAtATime) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    dir.Write("inc.conf", "i = 1\n[b]\noops\n");
+    const std::string top = dir.Write(
+        "top.conf", "x = 0\n[a]\ninclude = inc.conf\ninclude = none.conf\n"
+                    "y = 2\n[c]\n");
+    const params::recording whole = params::record(params::file(top));
+    std::vector<std::string> seen;
+    size_t most_items = 0;
+    const params::outcome result =
+        params::record_each(params::file(top), [&](const params::recording &r,
+                                                   const record_event &e) {
+            params::recording one;
+            one.files = r.files;
+            one.items = r.items;
+            one.messages = r.messages;
+            one.events = {e};
+            seen.push_back(Trace(one).front());
+            most_items = std::max(most_items, r.items.size());
+        });
+    EXPECT_EQ(result.result, whole.outcome.result);
+    EXPECT_EQ(seen, Trace(whole));
+    EXPECT_LE(most_items, 2u);
+}
+
+// An exception from the visitor stops the parse and comes out of the call.
+TEST(RecordEach, AVisitorsExceptionStopsTheParse) {
+    size_t items = 0;
+    EXPECT_THROW(params::record_each(
+                     params::text("a = 1\nb = 2\nc = 3\n"),
+                     [&](const params::recording &, const record_event &e) {
+                         if (e.what == record_event::kind::item && ++items == 2)
+                             throw std::runtime_error("enough");
+                     }),
+                 std::runtime_error);
+    EXPECT_EQ(items, 2u);
 }
 
 } // namespace

@@ -323,6 +323,9 @@ struct message {
     std::string_view subject; // what the text names (see params_message)
     std::string_view detail;
     std::size_t file_id = 0;
+    // Where the library raised it, as the log's header names it.
+    std::string_view source;
+    int source_line = 0;
 };
 
 // A file of the parse has been read, or could not be opened (see
@@ -452,9 +455,10 @@ void parse_message_thunk(void *user, const params_message *m) noexcept {
         return s != nullptr ? std::string_view(s) : std::string_view();
     };
     try {
-        frame.opts->on_message(message{
-            m->level, m->text, m->body, m->func, view(m->file), m->line,
-            m->column, m->code, view(m->subject), view(m->detail), m->file_id});
+        frame.opts->on_message(
+            message{m->level, m->text, m->body, m->func, view(m->file), m->line,
+                    m->column, m->code, view(m->subject), view(m->detail),
+                    m->file_id, view(m->source), m->source_line});
     } catch (...) {
         frame.error = std::current_exception();
     }

@@ -23,8 +23,10 @@
 #endif
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "params/params.hpp"
@@ -89,6 +91,10 @@ struct recorded_message {
     std::string subject; // what the text names (see params_message)
     std::string detail;
     recorded_location where; // only file, line and column are set
+    // Where the library raised it, for a log written as the log's sink
+    // writes it.
+    std::string source;
+    int source_line = 0;
 };
 
 // Everything in the order it happened: an item delivered, a message
@@ -129,19 +135,24 @@ inline options record_options() {
 
 namespace detail {
 
+// Turns what params::parse delivers into recorded files, items and
+// messages: kept, or handed to `visit` one event at a time and then let go
+// (all but the last section header, which the next parameters belong to).
 class recorder {
   public:
-    explicit recorder(recording &out) : out_(out) {}
+    using visitor =
+        std::function<void(const recording &, const record_event &)>;
+
+    explicit recorder(recording &out, visitor visit = nullptr)
+        : out_(out), visit_(std::move(visit)) {}
 
     void section(const params::section &s) {
+        last_section_ = out_.items.size(); // its own, about to be added
         add_item(item_kind::section, s.name, {}, s.where);
-        last_section_ = out_.items.size() - 1;
-        out_.items.back().section = last_section_;
     }
 
     void parameter(const params::parameter &p) {
         add_item(item_kind::parameter, p.name, p.value, p.where);
-        out_.items.back().section = last_section_;
     }
 
     void message(const params::message &m) {
@@ -156,6 +167,8 @@ class recorder {
         r.where.file = m.file_id;
         r.where.line = m.line;
         r.where.column = m.column;
+        r.source = m.source;
+        r.source_line = m.source_line;
         file(m.file_id, m.file);
         out_.messages.push_back(std::move(r));
         event(record_event::kind::message, out_.messages.size() - 1);
@@ -180,6 +193,7 @@ class recorder {
         item.kind = kind;
         item.name = name;
         item.value = value;
+        item.section = last_section_;
         item.where =
             recorded_location{at.file_id,    at.line,         at.column,
                               at.offset,     at.length,       at.lines,
@@ -196,7 +210,7 @@ class recorder {
             recorded_file f;
             f.id = out_.files.size();
             f.name = name;
-            if (f.id != 0 && !out_.items.empty())
+            if (f.id != 0 && !out_.items.empty() && !visit_)
                 f.include_item = out_.items.size() - 1;
             out_.files.push_back(std::move(f));
         }
@@ -204,12 +218,45 @@ class recorder {
     }
 
     void event(record_event::kind what, std::size_t index) {
-        out_.events.push_back(record_event{what, index});
+        const record_event e{what, index};
+        if (!visit_) {
+            out_.events.push_back(e);
+            return;
+        }
+        visit_(out_, e);
+        if (what == record_event::kind::message)
+            out_.messages.pop_back();
+        else if (what == record_event::kind::item)
+            let_go_of_item();
+    }
+
+    // Only the section that parameters still belong to stays, first.
+    void let_go_of_item() {
+        if (out_.items.back().kind == item_kind::parameter) {
+            out_.items.pop_back();
+            return;
+        }
+        if (out_.items.size() > 1) {
+            out_.items.front() = std::move(out_.items.back());
+            out_.items.resize(1);
+        }
+        last_section_ = 0;
+        out_.items.front().section = 0;
     }
 
     recording &out_;
+    visitor visit_;
     std::size_t last_section_ = std::string::npos;
 };
+
+inline outcome run_recorder(const source &in, options opts, recorder &r) {
+    opts.locations = true;
+    opts.on_message = [&r](const message &m) { r.message(m); };
+    opts.on_file = [&r](const file_event &e) { r.file_end(e); };
+    return parse(
+        in, [&r](const section &s) { r.section(s); },
+        [&r](const parameter &p) { r.parameter(p); }, opts);
+}
 
 } // namespace detail
 
@@ -218,13 +265,22 @@ class recorder {
 inline recording record(const source &in, options opts = record_options()) {
     recording out;
     detail::recorder r(out);
-    opts.locations = true;
-    opts.on_message = [&r](const message &m) { r.message(m); };
-    opts.on_file = [&r](const file_event &e) { r.file_end(e); };
-    out.outcome = parse(
-        in, [&r](const section &s) { r.section(s); },
-        [&r](const parameter &p) { r.parameter(p); }, opts);
+    out.outcome = detail::run_recorder(in, std::move(opts), r);
     return out;
+}
+
+// The same parse, each event handed to `visit(const recording &, const
+// record_event &)` as it happens, for a reader that shows a file as it
+// goes and need not hold it all: the recording then holds the files so
+// far, the event's own item or message (at the event's index, for the
+// length of the call), and the last section header; files have no
+// include_item. An exception from `visit` stops the parse and is rethrown.
+template <class Visit>
+outcome record_each(const source &in, Visit &&visit,
+                    options opts = record_options()) {
+    recording out;
+    detail::recorder r(out, std::forward<Visit>(visit));
+    return detail::run_recorder(in, std::move(opts), r);
 }
 
 } // namespace params

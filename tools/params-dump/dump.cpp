@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "exit_status.h"
 #include "host/host.h"
 #include "params/params.h"
+#include "params/record.hpp"
 #include "parser_diagnostic.h"
 #include "present.h"
 
@@ -19,31 +19,16 @@ namespace params_dump {
 
 namespace {
 
-// What every handler of a run is handed.
+// What a run reports into.
 struct Run {
     const Options &options;
     Output &out;
     bool problem_reported = false; // at level 1 or below, or a warning of ours
-    std::exception_ptr failure;    // the first exception a handler caught
 };
 
 // Standard output first, so that a terminal or a 2>&1 shows messages where
 // they arose.
 void BeforeStderr() { std::fflush(stdout); }
-
-// No exception may unwind through the parser's frames: the first one is
-// kept and stops the parse (a handler that returns 0), and DumpFiles
-// throws it again once the parser has returned.
-template <class Body> int Guarded(Run &run, Body &&body) {
-    if (run.failure)
-        return 0;
-    try {
-        body();
-    } catch (...) {
-        run.failure = std::current_exception();
-    }
-    return run.failure ? 0 : 1;
-}
 
 // Where the log's own sink would have written a message: under
 // --message-format=header, the header of each of the library's.
@@ -57,7 +42,7 @@ using params_tools::Diagnostic;
 
 // Every message goes through here, the library's and the tool's: into the
 // output, or onto standard error in the chosen form: `shown` in the
-// default one (nothing when it has none). Called under Guarded.
+// default one (nothing when it has none).
 void Report(Run &run, const Message &m, const LogHeader *header,
             const std::optional<Diagnostic> &shown) {
     if (m.level <= 1)
@@ -97,41 +82,39 @@ params_tools::Level LevelOf(int level) {
 // level (a file that cannot be opened is a warning in a client); progress
 // as a note of ours; the "Failed." summary not at all, since it repeats
 // the error before it.
-std::optional<Diagnostic> Shown(const params_message &m) {
+std::optional<Diagnostic> Shown(const params::recorded_message &m,
+                                const params::recording &r) {
     std::optional<Diagnostic> d;
     if (m.code == PARAMS_MSG_PROCESSING_FILE)
-        d = Diagnostic{m.file != nullptr ? m.file : "",
-                       0,
-                       0,
-                       params_tools::Level::kNote,
-                       "reading the file",
-                       ""};
+        d = Diagnostic{
+            r.file_of(m.where).name, 0, 0, params_tools::Level::kNote,
+            "reading the file",      ""};
     else
-        d = params_tools::DiagnosticOf(m);
+        d = params_tools::DiagnosticOf(m, r);
     if (d)
         d->level = LevelOf(m.level);
     return d;
 }
 
-void OnMessage(void *user, const params_message *message) {
-    Run &run = *static_cast<Run *>(user);
-    const Message m{message->level,
-                    message->text,
-                    message->body,
-                    message->func,
-                    message->file != nullptr ? message->file : "",
-                    message->line,
-                    message->column,
-                    Traced(message->func)};
-    const LogHeader header{message->source, message->func,
-                           message->source_line};
-    Guarded(run, [&] { Report(run, m, &header, Shown(*message)); });
+void ShowMessage(Run &run, const params::recorded_message &message,
+                 const params::recording &r) {
+    const Message m{message.level,
+                    message.text,
+                    message.body,
+                    message.func,
+                    r.file_of(message.where).name,
+                    message.where.line,
+                    message.where.column,
+                    Traced(message.func)};
+    const LogHeader header{message.source.c_str(), message.func.c_str(),
+                           message.source_line};
+    Report(run, m, &header, Shown(message, r));
 }
 
 // A NUL byte ends a parse where a line starts or in a comment, with
 // success, as the end of the file would; someone reading the file still
 // sees the lines after it, so the tool tells them.
-void WarnOfNul(Run &run, const char *file, const params_stop &stop) {
+void WarnOfNul(Run &run, const std::string &file, const params_stop &stop) {
     const size_t unread = stop.length - stop.offset - 1;
     const std::string body =
         "parsing ended at a NUL byte (offset " + std::to_string(stop.offset) +
@@ -144,26 +127,55 @@ void WarnOfNul(Run &run, const char *file, const params_stop &stop) {
            params_tools::NulByteEnded(file, stop.line, unread));
 }
 
-void OnFile(void *user, const params_file_event *event) {
-    Run &run = *static_cast<Run *>(user);
-    Guarded(run, [&] {
-        if (event->stop.at_nul != 0)
-            WarnOfNul(run, event->file, event->stop);
-        run.out.Result(event->result == PARAMS_PARSED ? 1 : 0);
-    });
+void ShowFileEnd(Run &run, const params::recorded_file &f) {
+    if (f.stop.at_nul != 0)
+        WarnOfNul(run, f.name, f.stop);
+    run.out.Result(f.result == params::result::parsed ? 1 : 0);
 }
 
-int OnSection(void *user, char *name, const params_location *where) {
-    Run &run = *static_cast<Run *>(user);
-    return Guarded(run, [&] { run.out.Section(name, where); });
+// An item's place as the parser handed it over.
+params_location LocationOf(const params::recorded_item &item,
+                           const params::recording &r) {
+    const params::recorded_location &at = item.where;
+    return params_location{r.file_of(at).name.c_str(),
+                           at.line,
+                           at.column,
+                           at.offset,
+                           at.length,
+                           at.lines,
+                           at.value_line,
+                           at.value_column,
+                           at.value_offset,
+                           at.file};
 }
 
-// The include parameter is shown like any other; the parser then reads its
-// file in place.
-int OnParameter(void *user, char *name, char *value,
-                const params_location *where) {
-    Run &run = *static_cast<Run *>(user);
-    return Guarded(run, [&] { run.out.Parameter(name, value, where); });
+// The item shown like any other (an include parameter too: its file's
+// items follow it), with its place when the run asked for places.
+void ShowItem(Run &run, const params::recorded_item &item,
+              const params::recording &r, bool located) {
+    const params_location where = LocationOf(item, r);
+    const params_location *at = located ? &where : nullptr;
+    if (item.kind == params::item_kind::section)
+        run.out.Section(item.name, at);
+    else
+        run.out.Parameter(item.name, item.value, at);
+}
+
+// One event of a file's parse, shown as it comes.
+void Show(Run &run, const params::recording &r, const params::record_event &e,
+          bool located) {
+    using kind = params::record_event::kind;
+    switch (e.what) {
+    case kind::item:
+        ShowItem(run, r.items[e.index], r, located);
+        break;
+    case kind::message:
+        ShowMessage(run, r.messages[e.index], r);
+        break;
+    case kind::file_end:
+        ShowFileEnd(run, r.files[e.index]);
+        break;
+    }
 }
 
 // A limit past the address space, or 0, is no limit.
@@ -188,39 +200,33 @@ class HostSettings {
 } // namespace
 
 int DumpFiles(const Options &options, Output &out) {
-    Run run{options, out, false, nullptr};
+    Run run{options, out, false};
     const HostSettings settings(options);
 
-    params_options parse{};
-    parse.user = &run;
-    parse.on_section = OnSection;
-    parse.on_parameter = OnParameter;
-    parse.on_message = OnMessage;
-    parse.on_file = OnFile;
-    parse.locations =
-        options.format == Format::kJson || options.locations ? 1 : 0;
-    parse.own_level = 1;
+    params::options parse;
+    parse.own_level = true;
     parse.level = options.debug_level;
-    parse.ignore_includes = options.follow_includes ? 0 : 1;
+    parse.follow_includes = options.follow_includes;
     parse.max_includes = options.max_includes == 0
                              ? SIZE_MAX
                              : static_cast<size_t>(options.max_includes);
     parse.max_include_bytes = Limit(options.max_total_size);
     parse.max_file_size = Limit(options.max_file_size);
+    const bool located = options.format == Format::kJson || options.locations;
 
     bool all_ok = true;
     for (const std::string &file : options.files) {
         out.BeginFile(file);
         // "-" is standard input, shown as "-"; its relative includes are
         // taken from the working directory, since "-" has no directory.
-        parse.path = file.c_str();
-        parse.name = file.c_str();
-        const params_result result = params_parse(&parse, nullptr);
-        if (run.failure)
-            std::rethrow_exception(run.failure);
-        const bool ok = result == PARAMS_PARSED;
-        out.EndFile(ok);
-        all_ok = all_ok && ok;
+        const params::outcome result = params::record_each(
+            params::file(file, file),
+            [&](const params::recording &r, const params::record_event &e) {
+                Show(run, r, e, located);
+            },
+            parse);
+        out.EndFile(static_cast<bool>(result));
+        all_ok = all_ok && static_cast<bool>(result);
     }
     out.Finish();
 
