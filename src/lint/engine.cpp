@@ -87,8 +87,8 @@ Input PrepareInput(const params_options &o) {
                                      : in.path;
     // When it cannot be read here, the parse says why.
     if (is_stdin || IsPipeOrDevice(in.path.c_str()))
-        in.text = LoadFile(is_stdin ? "/dev/stdin" : in.path,
-                           in.parse.max_file_size);
+        in.text =
+            LoadFile(is_stdin ? "/dev/stdin" : in.path, in.parse.max_file_size);
     return in;
 }
 
@@ -98,8 +98,8 @@ std::optional<SourceText> BytesOf(const Input &in, const recorded_file &f) {
         return SourceText(*in.text);
     if (!f.opened())
         return std::nullopt;
-    if (auto bytes = LoadFile(f.id == 0 ? in.path : f.name,
-                              in.parse.max_file_size))
+    if (auto bytes =
+            LoadFile(f.id == 0 ? in.path : f.name, in.parse.max_file_size))
         return SourceText(std::move(*bytes));
     return std::nullopt;
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "lint/checks.h"
-#include "params/defaults.h"
 #include "lint/text_util.h"
+#include "params/defaults.h"
 
 namespace params {
 namespace lint_engine {
@@ -45,8 +45,7 @@ void CheckDuplicateSections(const FileView &file, Findings *out) {
         Add(out, RuleId::kDuplicateSection, At(file, item),
             "section " + Quote(item.name) +
                 " already has a header in this file, at line " +
-                Decimal(earlier.where.line) +
-                "; both are read as one section",
+                Decimal(earlier.where.line) + "; both are read as one section",
             Related{At(file, earlier), "the first header"});
     }
 }

@@ -32,8 +32,7 @@ std::string Decimal(std::size_t n) {
 }
 
 std::string CountOf(std::size_t count, std::string_view noun) {
-    return Decimal(count) + " " + std::string(noun) +
-           (count == 1 ? "" : "s");
+    return Decimal(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
 }
 
 } // namespace lint_engine

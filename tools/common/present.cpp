@@ -69,11 +69,10 @@ std::string FormatDiagnostic(const Diagnostic &d, bool colour) {
         if (d.column != 0)
             place += std::to_string(d.column) + ":";
     }
-    std::string line =
-        Painted(place, kBold, colour) + " " +
-        Painted(std::string(LevelName(d.level)) + ":", LevelStyle(d.level),
-                colour) +
-        " " + EscapeControls(d.text);
+    std::string line = Painted(place, kBold, colour) + " " +
+                       Painted(std::string(LevelName(d.level)) + ":",
+                               LevelStyle(d.level), colour) +
+                       " " + EscapeControls(d.text);
     if (!d.rule.empty())
         line += " [" + d.rule + "]";
     return line;

@@ -24,7 +24,7 @@ enum class Level { kError, kWarning, kNote };
 std::string_view LevelName(Level level);
 
 struct Diagnostic {
-    std::string file; // as the user named it, or "<stdin>"
+    std::string file;       // as the user named it, or "<stdin>"
     std::size_t line = 0;   // 0: the file as a whole
     std::size_t column = 0; // 0: the line as a whole
     Level level = Level::kError;
