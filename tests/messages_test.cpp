@@ -208,19 +208,23 @@ TEST_F(Catalogue, EachCodeReachesTheHandlerWithItsLevelFunctionAndText) {
 TEST_F(Catalogue, DetailsNameTheSystemErrorAndTheIncludesReason) {
     const std::string missing = dir / "none.conf";
     const std::string device = Path("dev.conf", "include = /dev/null\n");
-    for (const auto &[path, code, detail] :
-         std::vector<std::tuple<std::string, params_message_code, std::string>>{
-             {missing, PARAMS_MSG_CANNOT_OPEN, std::strerror(ENOENT)},
-             {device, PARAMS_MSG_INCLUDE_NOT_REGULAR, "not a regular file"}}) {
+    struct Row {
+        std::string path;
+        params_message_code code;
+        std::string detail;
+    };
+    for (const Row &row :
+         {Row{missing, PARAMS_MSG_CANNOT_OPEN, std::strerror(ENOENT)},
+          Row{device, PARAMS_MSG_INCLUDE_NOT_REGULAR, "not a regular file"}}) {
         const std::vector<Seen> seen =
-            Messages([&](params_options &o) { o.path = path.c_str(); });
+            Messages([&](params_options &o) { o.path = row.path.c_str(); });
         bool found = false;
         for (const Seen &s : seen)
-            if (s.code == code) {
+            if (s.code == row.code) {
                 found = true;
-                EXPECT_EQ(s.detail, detail);
+                EXPECT_EQ(s.detail, row.detail);
             }
-        EXPECT_TRUE(found) << path;
+        EXPECT_TRUE(found) << row.path;
     }
 }
 
