@@ -49,7 +49,15 @@ if(stray)
 endif()
 if(INTERNAL)
     file(READ "${INTERNAL}" header)
-    string(REGEX MATCHALL "params_[a-z_]+\\(" calls "${header}")
+    # The declarations: a line that starts with the return type, so that a
+    # call named in a comment (" * ... params_parse() ...") is none.
+    string(REGEX MATCHALL "\n[a-z][a-z_ ]*[ *]params_[a-z_]+\\(" decls
+        "\n${header}")
+    set(calls "")
+    foreach(decl IN LISTS decls)
+        string(REGEX REPLACE ".*(params_[a-z_]+\\()$" "\\1" call "${decl}")
+        list(APPEND calls "${call}")
+    endforeach()
     if(NOT calls)
         message(FATAL_ERROR "no params_ function found in ${INTERNAL}")
     endif()
