@@ -114,11 +114,12 @@ py::list strings(const std::vector<std::string> &names) {
     return out;
 }
 
+// Each name once, as first spelt, with its last value: one lookup of the
+// section, none per name.
 py::list items(const document &d, const py::object &section) {
-    const std::string wanted = bytes_of(section);
     py::list out;
-    for (const std::string &n : d.names(wanted))
-        out.append(py::make_tuple(as_str(n), as_str(d.find(wanted, n)->value)));
+    for (const params::named_setting &item : d.items(bytes_of(section)))
+        out.append(py::make_tuple(as_str(item.name), as_str(item.last->value)));
     return out;
 }
 

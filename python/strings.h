@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <string_view>
 
 namespace params_python {
 
@@ -25,7 +26,7 @@ inline std::string bytes_of(py::handle text) {
     return std::string(py::reinterpret_borrow<py::bytes>(encoded));
 }
 
-inline py::str as_str(const std::string &bytes) {
+inline py::str as_str(std::string_view bytes) {
     PyObject *s = PyUnicode_DecodeUTF8(
         bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "surrogateescape");
     if (s == nullptr)

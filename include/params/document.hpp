@@ -8,13 +8,15 @@
 //   std::optional<int> n = doc.get<int>("global", "max connections");
 //   bool guests = doc.get_or<bool>("public", "guest ok", false);
 //
-// Loading records a parse (params::record) and keeps what it delivered:
-// the sections in file order (a repeated header is a further block), each
-// with its parameters in the order the parser hands them over, each with
-// its value, file and line. A file that does not parse to its end throws
-// params::parse_error; a value that cannot be read as the type asked for
-// throws params::conversion_error. Both say the file and line. The rules
-// for each type are beside their conversion below and in docs/document.md.
+// Loading keeps what the parse delivered: the sections in file order (a
+// repeated header is a further block), each with its parameters in the
+// order the parser hands them over, each with its value, file and line
+// (each file's name held once), and an index over them, so that a lookup
+// costs what it returns, not the size of the file. A file that does not parse
+// to its end throws params::parse_error; a value that cannot be read as the
+// type asked for throws params::conversion_error. Both say the file and line.
+// The rules for each type are beside their conversion below and in
+// docs/document.md.
 #ifndef PARAMS_DOCUMENT_HPP
 #define PARAMS_DOCUMENT_HPP
 
@@ -23,7 +25,11 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,15 +39,81 @@
 
 #include "params/convert.hpp"
 #include "params/params.hpp"
-#include "params/record.hpp"
 
 namespace params {
+
+// The name of a file, held once for every block and setting read from it
+// (a shared, immutable string): it reads as the const std::string it holds,
+// compares and prints as one, and str() gives that string.
+class file_name {
+  public:
+    file_name() = default;
+    explicit file_name(std::string name)
+        : name_(std::make_shared<const std::string>(std::move(name))) {}
+
+    const std::string &str() const noexcept {
+        return name_ ? *name_ : nothing();
+    }
+    operator const std::string &() const noexcept { return str(); }
+    operator std::string_view() const noexcept { return str(); }
+    const char *c_str() const noexcept { return str().c_str(); }
+    std::size_t size() const noexcept { return str().size(); }
+    bool empty() const noexcept { return str().empty(); }
+
+    friend bool operator==(const file_name &a, const file_name &b) noexcept {
+        return a.str() == b.str();
+    }
+    friend bool operator!=(const file_name &a, const file_name &b) noexcept {
+        return a.str() != b.str();
+    }
+    // Against anything a std::string compares with or adds to.
+    template <class T>
+    friend auto operator==(const file_name &a, const T &b)
+        -> decltype(a.str() == b) {
+        return a.str() == b;
+    }
+    template <class T>
+    friend auto operator==(const T &a, const file_name &b)
+        -> decltype(a == b.str()) {
+        return a == b.str();
+    }
+    template <class T>
+    friend auto operator!=(const file_name &a, const T &b)
+        -> decltype(a.str() != b) {
+        return a.str() != b;
+    }
+    template <class T>
+    friend auto operator!=(const T &a, const file_name &b)
+        -> decltype(a != b.str()) {
+        return a != b.str();
+    }
+    template <class T>
+    friend auto operator+(const file_name &a, const T &b)
+        -> decltype(a.str() + b) {
+        return a.str() + b;
+    }
+    template <class T>
+    friend auto operator+(const T &a, const file_name &b)
+        -> decltype(a + b.str()) {
+        return a + b.str();
+    }
+    friend std::ostream &operator<<(std::ostream &out, const file_name &f) {
+        return out << f.str();
+    }
+
+  private:
+    static const std::string &nothing() noexcept {
+        static const std::string empty;
+        return empty;
+    }
+    std::shared_ptr<const std::string> name_;
+};
 
 // One parameter as the parser delivered it, and where it stands.
 struct setting {
     std::string name;
     std::string value;
-    std::string file;
+    file_name file;
     std::size_t line = 0;
 };
 
@@ -50,7 +122,7 @@ struct setting {
 // parameters before any header; its file is the loaded one, its line 0.
 struct section_block {
     std::string name;
-    std::string file;
+    file_name file;
     std::size_t line = 0;
     std::vector<setting> settings;
 };
@@ -177,7 +249,311 @@ inline std::string without_final_newline(std::string_view text) {
     return std::string(text);
 }
 
+// A name's hash as the document compares names: its bytes, or its bytes in
+// ASCII lower case (FNV-1a, then mixed so that the low bits that pick a
+// slot depend on every byte).
+inline std::uint64_t hash_name(std::string_view name, name_match match,
+                               std::uint64_t seed = 0) noexcept {
+    std::uint64_t h = 14695981039346656037ull ^ seed;
+    for (char c : name) {
+        const char k = match == name_match::exact ? c : ascii_lower(c);
+        h = (h ^ static_cast<unsigned char>(k)) * 1099511628211ull;
+    }
+    h ^= h >> 32;
+    h *= 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 29);
+}
+
+// An open-addressing table of 32-bit ids whose keys live elsewhere: find()
+// is told how to compare an id's key, and growing how to hash one again.
+// At most 7 slots in 10 are used.
+class id_table {
+  public:
+    static constexpr std::uint32_t none = 0xffffffffu;
+
+    void reserve(std::size_t ids) {
+        std::size_t n = 16;
+        while (n * 7 < ids * 10)
+            n *= 2;
+        slots_.assign(n, slot{});
+    }
+
+    // The id of this hash whose key same(id) accepts, or none.
+    template <class Same>
+    std::uint32_t find(std::uint64_t hash, Same same) const {
+        if (slots_.empty())
+            return none;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const slot &s = slots_[i];
+            if (s.id == none || (s.check == check_of(hash) && same(s.id)))
+                return s.id;
+        }
+    }
+
+    // Adds an id that find() did not find; hash_of(id) gives any id's hash.
+    template <class HashOf>
+    void insert(std::uint64_t hash, std::uint32_t id, HashOf hash_of) {
+        if ((count_ + 1) * 10 > slots_.size() * 7) {
+            std::vector<slot> old = std::move(slots_);
+            reserve(count_ + 1);
+            for (const slot &s : old)
+                if (s.id != none)
+                    place(hash_of(s.id), s.id);
+        }
+        place(hash, id);
+        ++count_;
+    }
+
+  private:
+    struct slot {
+        std::uint32_t id = none;
+        std::uint32_t check = 0; // the hash's high half: most misses
+    };                           // are told without reading the key
+
+    static std::uint32_t check_of(std::uint64_t hash) noexcept {
+        return static_cast<std::uint32_t>(hash >> 32);
+    }
+    void place(std::uint64_t hash, std::uint32_t id) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash & mask;
+        while (slots_[i].id != none)
+            i = (i + 1) & mask;
+        slots_[i] = slot{id, check_of(hash)};
+    }
+
+    std::vector<slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// Where a setting is: its block, and its place among the block's settings.
+struct setting_ref {
+    std::uint32_t block = 0;
+    std::uint32_t index = 0;
+};
+
+// The lookups of a document, built once over its blocks: each section
+// (the blocks of one name, as the document compares names) in the order it
+// first appears, and in it each name with its first and last occurrence
+// and, for a name set more than once, every occurrence in file order. A
+// lookup costs what it returns; the blocks are handed to each call, since
+// the index holds only numbers into them.
+class document_index {
+  public:
+    static constexpr std::uint32_t none = id_table::none;
+
+    struct name_entry {
+        setting_ref first, last;
+        std::uint32_t next_in_section = none; // in first-appearance order
+        std::uint32_t repeats = none;         // into repeats(), or none
+    };
+    struct section_entry {
+        std::uint32_t first_block = 0;
+        std::uint32_t first_name = none, last_name = none;
+    };
+
+    void build(const std::vector<section_block> &blocks, name_match match) {
+        match_ = match;
+        std::size_t settings = 0;
+        for (const section_block &b : blocks) {
+            if (b.settings.size() >= none)
+                throw std::length_error("params::document: too many items");
+            settings += b.settings.size();
+        }
+        if (blocks.size() >= none || settings >= none)
+            throw std::length_error("params::document: too many items");
+        section_table_.reserve(blocks.size());
+        name_table_.reserve(settings);
+        names_.reserve(settings);
+        section_of_block_.reserve(blocks.size());
+        for (std::uint32_t b = 0; b < blocks.size(); ++b) {
+            const std::uint32_t section = add_section(blocks, b);
+            section_of_block_.push_back(section);
+            for (std::uint32_t i = 0; i < blocks[b].settings.size(); ++i)
+                add_setting(blocks, section, setting_ref{b, i});
+        }
+        names_.shrink_to_fit();
+    }
+
+    const std::vector<section_entry> &sections() const noexcept {
+        return sections_;
+    }
+    const std::vector<name_entry> &names() const noexcept { return names_; }
+    const std::vector<setting_ref> &repeats(const name_entry &e) const {
+        return repeats_[e.repeats];
+    }
+
+    // The section of this (folded) name, or null.
+    const section_entry *section(const std::vector<section_block> &blocks,
+                                 std::string_view name) const {
+        const std::uint32_t id =
+            find_section(blocks, name, hash_name(name, match_));
+        return id == none ? nullptr : &sections_[id];
+    }
+
+    // The entry of this (folded) name in that (folded) section, or null.
+    const name_entry *find(const std::vector<section_block> &blocks,
+                           std::string_view section,
+                           std::string_view name) const {
+        const std::uint32_t s =
+            find_section(blocks, section, hash_name(section, match_));
+        if (s == none)
+            return nullptr;
+        const std::uint32_t id = find_name(blocks, s, name, name_hash(s, name));
+        return id == none ? nullptr : &names_[id];
+    }
+
+    static const setting &at(const std::vector<section_block> &blocks,
+                             setting_ref r) {
+        return blocks[r.block].settings[r.index];
+    }
+
+  private:
+    std::uint64_t name_hash(std::uint32_t section,
+                            std::string_view name) const noexcept {
+        return hash_name(name, match_,
+                         (section + 1ull) * 0x9e3779b97f4a7c15ull);
+    }
+
+    std::uint32_t find_section(const std::vector<section_block> &blocks,
+                               std::string_view name,
+                               std::uint64_t hash) const {
+        return section_table_.find(hash, [&](std::uint32_t id) {
+            return same_name(name, blocks[sections_[id].first_block].name,
+                             match_);
+        });
+    }
+
+    std::uint32_t find_name(const std::vector<section_block> &blocks,
+                            std::uint32_t section, std::string_view name,
+                            std::uint64_t hash) const {
+        return name_table_.find(hash, [&](std::uint32_t id) {
+            const setting_ref first = names_[id].first;
+            return section_of_block_[first.block] == section &&
+                   same_name(name, at(blocks, first).name, match_);
+        });
+    }
+
+    std::uint32_t add_section(const std::vector<section_block> &blocks,
+                              std::uint32_t block) {
+        const std::string &name = blocks[block].name;
+        const std::uint64_t hash = hash_name(name, match_);
+        std::uint32_t id = find_section(blocks, name, hash);
+        if (id != none)
+            return id;
+        id = static_cast<std::uint32_t>(sections_.size());
+        sections_.push_back(section_entry{block, none, none});
+        section_table_.insert(hash, id, [&](std::uint32_t s) {
+            return hash_name(blocks[sections_[s].first_block].name, match_);
+        });
+        return id;
+    }
+
+    void add_setting(const std::vector<section_block> &blocks,
+                     std::uint32_t section, setting_ref at_ref) {
+        const std::string &name = at(blocks, at_ref).name;
+        const std::uint64_t hash = name_hash(section, name);
+        const std::uint32_t id = find_name(blocks, section, name, hash);
+        if (id != none) {
+            name_entry &e = names_[id];
+            if (e.repeats == none) {
+                e.repeats = static_cast<std::uint32_t>(repeats_.size());
+                repeats_.push_back({e.first});
+            }
+            repeats_[e.repeats].push_back(at_ref);
+            e.last = at_ref;
+            return;
+        }
+        const auto added = static_cast<std::uint32_t>(names_.size());
+        names_.push_back(name_entry{at_ref, at_ref, none, none});
+        section_entry &s = sections_[section];
+        (s.last_name == none ? s.first_name
+                             : names_[s.last_name].next_in_section) = added;
+        s.last_name = added;
+        name_table_.insert(hash, added, [&](std::uint32_t n) {
+            const setting_ref first = names_[n].first;
+            return name_hash(section_of_block_[first.block],
+                             at(blocks, first).name);
+        });
+    }
+
+    name_match match_ = name_match::exact;
+    std::vector<std::uint32_t> section_of_block_;
+    std::vector<section_entry> sections_; // in first-appearance order
+    std::vector<name_entry> names_;       // in first-appearance order
+    std::vector<std::vector<setting_ref>> repeats_;
+    id_table section_table_, name_table_;
+};
+
+// Builds a document's blocks and messages from the parse's events. Each
+// file's name is made once, when the file is first met, and shared by all
+// that is read from it. The settings of the open block gather in `open`,
+// whose room is reused, and go to the block, at their size, when it closes.
+class document_loader {
+  public:
+    document_loader(std::vector<section_block> &blocks,
+                    std::vector<document_message> &messages,
+                    const std::string &file)
+        : blocks_(blocks), messages_(messages), file_(file) {}
+
+    void section(const params::section &s) {
+        close();
+        blocks_.push_back(section_block{std::string(s.name),
+                                        file_of(s.where.file_id, s.where.file),
+                                        s.where.line,
+                                        {}});
+    }
+
+    // A parameter goes to the last block, or to the block "" that
+    // parameters before any header open (its file the one loaded).
+    void parameter(const params::parameter &p) {
+        if (blocks_.empty())
+            blocks_.push_back(section_block{"", file_name(file_), 0, {}});
+        open_.push_back(setting{std::string(p.name), std::string(p.value),
+                                file_of(p.where.file_id, p.where.file),
+                                p.where.line});
+    }
+
+    void message(const params::message &m) {
+        const file_name &file = file_of(m.file_id, m.file);
+        messages_.push_back(document_message{
+            m.code, m.level, without_final_newline(m.body), file, m.line});
+    }
+
+    void file_met(const params::file_event &e) { file_of(e.file_id, e.file); }
+
+    void close() {
+        if (blocks_.empty())
+            return;
+        std::vector<setting> &settings = blocks_.back().settings;
+        settings.reserve(settings.size() + open_.size());
+        std::move(open_.begin(), open_.end(), std::back_inserter(settings));
+        open_.clear();
+    }
+
+  private:
+    // Files are numbered in the order they are tried; an event may name
+    // one before any item comes from it.
+    const file_name &file_of(std::size_t id, std::string_view name) {
+        while (files_.size() <= id)
+            files_.emplace_back(std::string(name));
+        return files_[id];
+    }
+
+    std::vector<section_block> &blocks_;
+    std::vector<document_message> &messages_;
+    const std::string &file_;
+    std::vector<file_name> files_; // by number
+    std::vector<setting> open_;
+};
+
 } // namespace detail
+
+// A section's name as it first appears there, and its last occurrence.
+struct named_setting {
+    std::string_view name;
+    const setting *last = nullptr;
+};
 
 // The setting's value as T, by the rules in convert.hpp; throws
 // conversion_error with the setting's file, line and name.
@@ -209,43 +585,59 @@ class document {
     }
 
     // The section names, each once, in the order they first appear ("" first
-    // when parameters come before any header).
+    // when parameters come before any header), as first spelt.
     std::vector<std::string> sections() const {
         std::vector<std::string> out;
-        for (const section_block &b : blocks_)
-            add_once(out, b.name);
+        out.reserve(index_.sections().size());
+        for (const detail::document_index::section_entry &s : index_.sections())
+            out.push_back(blocks_[s.first_block].name);
         return out;
     }
 
     // The parameter names of a section, each once, in the order they first
-    // appear in it.
+    // appear in it, as first spelt.
     std::vector<std::string> names(std::string_view section) const {
         std::vector<std::string> out;
-        for_each_in(section, [&](const setting &s) { add_once(out, s.name); });
+        for_each_name(section,
+                      [&](const detail::document_index::name_entry &e) {
+                          out.push_back(at(e.first).name);
+                      });
+        return out;
+    }
+
+    // A section's names as names() gives them, each with its last
+    // occurrence: the setting that find() and get() read.
+    std::vector<named_setting> items(std::string_view section) const {
+        std::vector<named_setting> out;
+        for_each_name(
+            section, [&](const detail::document_index::name_entry &e) {
+                out.push_back(named_setting{at(e.first).name, &at(e.last)});
+            });
         return out;
     }
 
     // The name's last occurrence in the section (over all its blocks), or
     // null.
     const setting *find(std::string_view section, std::string_view name) const {
-        const std::string want = detail::fold_blanks(name);
-        const setting *last = nullptr;
-        for_each_in(section, [&](const setting &s) {
-            if (detail::same_name(want, s.name, match_))
-                last = &s;
-        });
-        return last;
+        const detail::document_index::name_entry *e = lookup(section, name);
+        return e == nullptr ? nullptr : &at(e->last);
     }
 
     // Every occurrence of the name in the section, in file order.
     std::vector<setting> all(std::string_view section,
                              std::string_view name) const {
-        const std::string want = detail::fold_blanks(name);
+        const detail::document_index::name_entry *e = lookup(section, name);
         std::vector<setting> out;
-        for_each_in(section, [&](const setting &s) {
-            if (detail::same_name(want, s.name, match_))
-                out.push_back(s);
-        });
+        if (e == nullptr)
+            return out;
+        if (e->repeats == detail::document_index::none) {
+            out.push_back(at(e->first));
+            return out;
+        }
+        const std::vector<detail::setting_ref> &every = index_.repeats(*e);
+        out.reserve(every.size());
+        for (detail::setting_ref r : every)
+            out.push_back(at(r));
         return out;
     }
 
@@ -272,63 +664,57 @@ class document {
     }
 
   private:
+    // The parse's events go straight into the blocks (no recording kept
+    // beside them), then the index is built over them.
     static document read(const source &in, const std::string &file,
                          const load_options &options) {
-        params::options o = record_options();
+        params::options o;
+        o.locations = true;
+        o.own_level = true;
+        o.level = options.message_level;
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
         o.max_file_size = options.max_file_size;
-        o.level = options.message_level;
-        recording r = params::record(in, o);
         document doc;
         doc.match_ = options.match;
-        for (const recorded_message &m : r.messages)
-            doc.messages_.push_back({m.code, m.level,
-                                     detail::without_final_newline(m.body),
-                                     r.file_of(m.where).name, m.where.line});
-        if (!r.parsed())
-            throw detail::make_parse_error(r.outcome, file, doc.messages_);
-        for (recorded_item &item : r.items)
-            doc.take(item, r.file_of(item.where).name, file);
+        detail::document_loader loader(doc.blocks_, doc.messages_, file);
+        o.on_message = [&](const message &m) { loader.message(m); };
+        o.on_file = [&](const file_event &e) { loader.file_met(e); };
+        const outcome r = params::parse(
+            in, [&](const params::section &s) { loader.section(s); },
+            [&](const params::parameter &p) { loader.parameter(p); }, o);
+        if (!r)
+            throw detail::make_parse_error(r, file, doc.messages_);
+        loader.close();
+        doc.index_.build(doc.blocks_, doc.match_);
         return doc;
     }
 
-    // A header opens a block; a parameter goes to the last one, or to the
-    // block "" that parameters before any header open. The item's strings
-    // are moved in.
-    void take(recorded_item &item, const std::string &item_file,
-              const std::string &file) {
-        if (item.kind == item_kind::section) {
-            blocks_.push_back(
-                {std::move(item.name), item_file, item.where.line, {}});
+    const setting &at(detail::setting_ref r) const {
+        return detail::document_index::at(blocks_, r);
+    }
+
+    const detail::document_index::name_entry *
+    lookup(std::string_view section, std::string_view name) const {
+        return index_.find(blocks_, detail::fold_blanks(section),
+                           detail::fold_blanks(name));
+    }
+
+    template <class F> void for_each_name(std::string_view section, F f) const {
+        const detail::document_index::section_entry *s =
+            index_.section(blocks_, detail::fold_blanks(section));
+        if (s == nullptr)
             return;
-        }
-        if (blocks_.empty())
-            blocks_.push_back({"", file, 0, {}});
-        blocks_.back().settings.push_back({std::move(item.name),
-                                           std::move(item.value), item_file,
-                                           item.where.line});
-    }
-
-    template <class F> void for_each_in(std::string_view section, F f) const {
-        const std::string want = detail::fold_blanks(section);
-        for (const section_block &b : blocks_)
-            if (detail::same_name(want, b.name, match_))
-                for (const setting &s : b.settings)
-                    f(s);
-    }
-
-    void add_once(std::vector<std::string> &names,
-                  const std::string &name) const {
-        for (const std::string &n : names)
-            if (detail::same_name(n, name, match_))
-                return;
-        names.push_back(name);
+        const auto &entries = index_.names();
+        for (std::uint32_t n = s->first_name; n != detail::document_index::none;
+             n = entries[n].next_in_section)
+            f(entries[n]);
     }
 
     std::vector<section_block> blocks_;
     std::vector<document_message> messages_;
     name_match match_ = name_match::exact;
+    detail::document_index index_;
 };
 
 } // namespace params
