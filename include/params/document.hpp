@@ -193,6 +193,20 @@ inline std::string fold_blanks(std::string_view name) {
     return out;
 }
 
+// The same, without a copy for a name that has nothing to fold (the usual
+// case): the name itself, or its folded form kept in `storage`.
+inline std::string_view folded(std::string_view name, std::string &storage) {
+    bool plain =
+        name.empty() || (!is_blank(name.front()) && !is_blank(name.back()));
+    for (std::size_t i = 0; plain && i < name.size(); ++i)
+        plain = name[i] != '\t' &&
+                !(name[i] == ' ' && i + 1 < name.size() && name[i + 1] == ' ');
+    if (plain)
+        return name;
+    storage = fold_blanks(name);
+    return storage;
+}
+
 inline bool same_name(std::string_view folded, std::string_view stored,
                       name_match match) noexcept {
     return match == name_match::exact ? folded == stored
@@ -696,13 +710,15 @@ class document {
 
     const detail::document_index::name_entry *
     lookup(std::string_view section, std::string_view name) const {
-        return index_.find(blocks_, detail::fold_blanks(section),
-                           detail::fold_blanks(name));
+        std::string section_storage, name_storage;
+        return index_.find(blocks_, detail::folded(section, section_storage),
+                           detail::folded(name, name_storage));
     }
 
     template <class F> void for_each_name(std::string_view section, F f) const {
+        std::string storage;
         const detail::document_index::section_entry *s =
-            index_.section(blocks_, detail::fold_blanks(section));
+            index_.section(blocks_, detail::folded(section, storage));
         if (s == nullptr)
             return;
         const auto &entries = index_.names();
