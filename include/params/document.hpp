@@ -24,10 +24,11 @@
 #error "<params/document.hpp> needs C++17 (e.g. -std=c++17)"
 #endif
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -43,16 +44,32 @@
 namespace params {
 
 // The name of a file, held once for every block and setting read from it
-// (a shared, immutable string): it reads as the const std::string it holds,
-// compares and prints as one, and str() gives that string.
+// (a shared, immutable string behind one pointer): it reads as the const
+// std::string it holds, compares and prints as one, and str() gives that
+// string.
 class file_name {
   public:
     file_name() = default;
     explicit file_name(std::string name)
-        : name_(std::make_shared<const std::string>(std::move(name))) {}
+        : held_(new held{{1}, std::move(name)}) {}
+    file_name(const file_name &other) noexcept : held_(other.held_) {
+        if (held_ != nullptr)
+            held_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    file_name(file_name &&other) noexcept
+        : held_(std::exchange(other.held_, nullptr)) {}
+    file_name &operator=(file_name other) noexcept {
+        std::swap(held_, other.held_);
+        return *this;
+    }
+    ~file_name() {
+        if (held_ != nullptr &&
+            held_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete held_;
+    }
 
     const std::string &str() const noexcept {
-        return name_ ? *name_ : nothing();
+        return held_ != nullptr ? held_->name : nothing();
     }
     operator const std::string &() const noexcept { return str(); }
     operator std::string_view() const noexcept { return str(); }
@@ -106,7 +123,11 @@ class file_name {
         static const std::string empty;
         return empty;
     }
-    std::shared_ptr<const std::string> name_;
+    struct held {
+        std::atomic<std::size_t> refs;
+        const std::string name;
+    };
+    held *held_ = nullptr;
 };
 
 // One parameter as the parser delivered it, and where it stands.
@@ -266,9 +287,9 @@ inline std::string without_final_newline(std::string_view text) {
 // A name's hash as the document compares names: its bytes, or its bytes in
 // ASCII lower case (FNV-1a, then mixed so that the low bits that pick a
 // slot depend on every byte).
-inline std::uint64_t hash_name(std::string_view name, name_match match,
-                               std::uint64_t seed = 0) noexcept {
-    std::uint64_t h = 14695981039346656037ull ^ seed;
+inline std::uint64_t hash_name(std::string_view name,
+                               name_match match) noexcept {
+    std::uint64_t h = 14695981039346656037ull;
     for (char c : name) {
         const char k = match == name_match::exact ? c : ascii_lower(c);
         h = (h ^ static_cast<unsigned char>(k)) * 1099511628211ull;
@@ -278,67 +299,44 @@ inline std::uint64_t hash_name(std::string_view name, name_match match,
     return h ^ (h >> 29);
 }
 
-// An open-addressing table of 32-bit ids whose keys live elsewhere: find()
-// is told how to compare an id's key, and growing how to hash one again.
-// At most 7 slots in 10 are used.
-class id_table {
-  public:
+// Open addressing over 32-bit ids whose keys live elsewhere (find_id() is
+// told how to compare an id's key), in a run of slots made with room for
+// the most ids it will be given: at most 3 slots in 4 are used.
+struct id_slot {
     static constexpr std::uint32_t none = 0xffffffffu;
+    std::uint32_t id = none;
+    std::uint32_t check = 0; // the hash's high half: most misses are
+};                           // told without reading the key
 
-    void reserve(std::size_t ids) {
-        std::size_t n = 16;
-        while (n * 7 < ids * 10)
-            n *= 2;
-        slots_.assign(n, slot{});
+constexpr std::size_t slots_for(std::size_t ids) noexcept {
+    return ids == 0 ? 0 : ids + ids / 3 + 1;
+}
+
+inline std::uint32_t check_of(std::uint64_t hash) noexcept {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// The id of this hash whose key same(id) accepts, or none.
+template <class Same>
+std::uint32_t find_id(const id_slot *slots, std::size_t count,
+                      std::uint64_t hash, Same same) {
+    if (count == 0)
+        return id_slot::none;
+    for (std::size_t i = hash % count;; i = i + 1 == count ? 0 : i + 1) {
+        const id_slot &s = slots[i];
+        if (s.id == id_slot::none || (s.check == check_of(hash) && same(s.id)))
+            return s.id;
     }
+}
 
-    // The id of this hash whose key same(id) accepts, or none.
-    template <class Same>
-    std::uint32_t find(std::uint64_t hash, Same same) const {
-        if (slots_.empty())
-            return none;
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const slot &s = slots_[i];
-            if (s.id == none || (s.check == check_of(hash) && same(s.id)))
-                return s.id;
-        }
-    }
-
-    // Adds an id that find() did not find; hash_of(id) gives any id's hash.
-    template <class HashOf>
-    void insert(std::uint64_t hash, std::uint32_t id, HashOf hash_of) {
-        if ((count_ + 1) * 10 > slots_.size() * 7) {
-            std::vector<slot> old = std::move(slots_);
-            reserve(count_ + 1);
-            for (const slot &s : old)
-                if (s.id != none)
-                    place(hash_of(s.id), s.id);
-        }
-        place(hash, id);
-        ++count_;
-    }
-
-  private:
-    struct slot {
-        std::uint32_t id = none;
-        std::uint32_t check = 0; // the hash's high half: most misses
-    };                           // are told without reading the key
-
-    static std::uint32_t check_of(std::uint64_t hash) noexcept {
-        return static_cast<std::uint32_t>(hash >> 32);
-    }
-    void place(std::uint64_t hash, std::uint32_t id) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash & mask;
-        while (slots_[i].id != none)
-            i = (i + 1) & mask;
-        slots_[i] = slot{id, check_of(hash)};
-    }
-
-    std::vector<slot> slots_;
-    std::size_t count_ = 0;
-};
+// Adds an id that find_id() did not find (fewer than the most so far).
+inline void insert_id(id_slot *slots, std::size_t count, std::uint64_t hash,
+                      std::uint32_t id) {
+    std::size_t i = hash % count;
+    while (slots[i].id != id_slot::none)
+        i = i + 1 == count ? 0 : i + 1;
+    slots[i] = id_slot{id, check_of(hash)};
+}
 
 // Where a setting is: its block, and its place among the block's settings.
 struct setting_ref {
@@ -348,44 +346,54 @@ struct setting_ref {
 
 // The lookups of a document, built once over its blocks: each section
 // (the blocks of one name, as the document compares names) in the order it
-// first appears, and in it each name with its first and last occurrence
-// and, for a name set more than once, every occurrence in file order. A
-// lookup costs what it returns; the blocks are handed to each call, since
-// the index holds only numbers into them.
+// first appears, and in it each name, with its last occurrence and, for a
+// name set more than once, every occurrence in file order. A lookup costs
+// what it returns. Each section's names have a run of slots of their own,
+// so that the lookups in one section stay in a few cache lines. The index
+// holds only numbers into the blocks, which are handed to each call.
 class document_index {
   public:
-    static constexpr std::uint32_t none = id_table::none;
+    static constexpr std::uint32_t none = id_slot::none;
 
     struct name_entry {
-        setting_ref first, last;
+        setting_ref last;
         std::uint32_t next_in_section = none; // in first-appearance order
         std::uint32_t repeats = none;         // into repeats(), or none
     };
     struct section_entry {
         std::uint32_t first_block = 0;
         std::uint32_t first_name = none, last_name = none;
+        std::size_t slots = 0, slot_count = 0; // its run in name_slots_
     };
 
     void build(const std::vector<section_block> &blocks, name_match match) {
         match_ = match;
-        std::size_t settings = 0;
-        for (const section_block &b : blocks) {
-            if (b.settings.size() >= none)
-                throw std::length_error("params::document: too many items");
-            settings += b.settings.size();
-        }
-        if (blocks.size() >= none || settings >= none)
+        if (blocks.size() >= none)
             throw std::length_error("params::document: too many items");
-        section_table_.reserve(blocks.size());
-        name_table_.reserve(settings);
-        names_.reserve(settings);
-        section_of_block_.reserve(blocks.size());
+        section_slots_.assign(slots_for(blocks.size()), id_slot{});
+        std::vector<std::uint32_t> section_of_block;
+        section_of_block.reserve(blocks.size());
+        std::size_t settings = 0;
         for (std::uint32_t b = 0; b < blocks.size(); ++b) {
             const std::uint32_t section = add_section(blocks, b);
-            section_of_block_.push_back(section);
-            for (std::uint32_t i = 0; i < blocks[b].settings.size(); ++i)
-                add_setting(blocks, section, setting_ref{b, i});
+            section_of_block.push_back(section);
+            sections_[section].slot_count += blocks[b].settings.size();
+            settings += blocks[b].settings.size();
         }
+        if (settings >= none)
+            throw std::length_error("params::document: too many items");
+        std::size_t slots = 0;
+        for (section_entry &s : sections_) {
+            s.slots = slots;
+            s.slot_count = slots_for(s.slot_count);
+            slots += s.slot_count;
+        }
+        name_slots_.assign(slots, id_slot{});
+        names_.reserve(settings);
+        for (std::uint32_t b = 0; b < blocks.size(); ++b)
+            for (std::uint32_t i = 0; i < blocks[b].settings.size(); ++i)
+                add_setting(blocks, sections_[section_of_block[b]],
+                            setting_ref{b, i});
         names_.shrink_to_fit();
     }
 
@@ -393,8 +401,13 @@ class document_index {
         return sections_;
     }
     const std::vector<name_entry> &names() const noexcept { return names_; }
+
+    // Every occurrence, in file order.
     const std::vector<setting_ref> &repeats(const name_entry &e) const {
         return repeats_[e.repeats];
+    }
+    setting_ref first(const name_entry &e) const {
+        return e.repeats == none ? e.last : repeats_[e.repeats].front();
     }
 
     // The section of this (folded) name, or null.
@@ -409,11 +422,11 @@ class document_index {
     const name_entry *find(const std::vector<section_block> &blocks,
                            std::string_view section,
                            std::string_view name) const {
-        const std::uint32_t s =
-            find_section(blocks, section, hash_name(section, match_));
-        if (s == none)
+        const section_entry *s = this->section(blocks, section);
+        if (s == nullptr)
             return nullptr;
-        const std::uint32_t id = find_name(blocks, s, name, name_hash(s, name));
+        const std::uint32_t id =
+            find_name(blocks, *s, name, hash_name(name, match_));
         return id == none ? nullptr : &names_[id];
     }
 
@@ -423,29 +436,27 @@ class document_index {
     }
 
   private:
-    std::uint64_t name_hash(std::uint32_t section,
-                            std::string_view name) const noexcept {
-        return hash_name(name, match_,
-                         (section + 1ull) * 0x9e3779b97f4a7c15ull);
-    }
-
     std::uint32_t find_section(const std::vector<section_block> &blocks,
                                std::string_view name,
                                std::uint64_t hash) const {
-        return section_table_.find(hash, [&](std::uint32_t id) {
-            return same_name(name, blocks[sections_[id].first_block].name,
-                             match_);
-        });
+        return find_id(section_slots_.data(), section_slots_.size(), hash,
+                       [&](std::uint32_t id) {
+                           return same_name(
+                               name, blocks[sections_[id].first_block].name,
+                               match_);
+                       });
     }
 
+    // Every occurrence of an entry has, as the document compares names,
+    // its name: the last one stands for all.
     std::uint32_t find_name(const std::vector<section_block> &blocks,
-                            std::uint32_t section, std::string_view name,
+                            const section_entry &s, std::string_view name,
                             std::uint64_t hash) const {
-        return name_table_.find(hash, [&](std::uint32_t id) {
-            const setting_ref first = names_[id].first;
-            return section_of_block_[first.block] == section &&
-                   same_name(name, at(blocks, first).name, match_);
-        });
+        return find_id(name_slots_.data() + s.slots, s.slot_count, hash,
+                       [&](std::uint32_t id) {
+                           return same_name(
+                               name, at(blocks, names_[id].last).name, match_);
+                       });
     }
 
     std::uint32_t add_section(const std::vector<section_block> &blocks,
@@ -456,76 +467,56 @@ class document_index {
         if (id != none)
             return id;
         id = static_cast<std::uint32_t>(sections_.size());
-        sections_.push_back(section_entry{block, none, none});
-        section_table_.insert(hash, id, [&](std::uint32_t s) {
-            return hash_name(blocks[sections_[s].first_block].name, match_);
-        });
+        sections_.push_back(section_entry{block, none, none, 0, 0});
+        insert_id(section_slots_.data(), section_slots_.size(), hash, id);
         return id;
     }
 
-    void add_setting(const std::vector<section_block> &blocks,
-                     std::uint32_t section, setting_ref at_ref) {
-        const std::string &name = at(blocks, at_ref).name;
-        const std::uint64_t hash = name_hash(section, name);
-        const std::uint32_t id = find_name(blocks, section, name, hash);
+    void add_setting(const std::vector<section_block> &blocks, section_entry &s,
+                     setting_ref where) {
+        const std::string &name = at(blocks, where).name;
+        const std::uint64_t hash = hash_name(name, match_);
+        const std::uint32_t id = find_name(blocks, s, name, hash);
         if (id != none) {
             name_entry &e = names_[id];
             if (e.repeats == none) {
                 e.repeats = static_cast<std::uint32_t>(repeats_.size());
-                repeats_.push_back({e.first});
+                repeats_.push_back({e.last});
             }
-            repeats_[e.repeats].push_back(at_ref);
-            e.last = at_ref;
+            repeats_[e.repeats].push_back(where);
+            e.last = where;
             return;
         }
         const auto added = static_cast<std::uint32_t>(names_.size());
-        names_.push_back(name_entry{at_ref, at_ref, none, none});
-        section_entry &s = sections_[section];
+        names_.push_back(name_entry{where, none, none});
         (s.last_name == none ? s.first_name
                              : names_[s.last_name].next_in_section) = added;
         s.last_name = added;
-        name_table_.insert(hash, added, [&](std::uint32_t n) {
-            const setting_ref first = names_[n].first;
-            return name_hash(section_of_block_[first.block],
-                             at(blocks, first).name);
-        });
+        insert_id(name_slots_.data() + s.slots, s.slot_count, hash, added);
     }
 
     name_match match_ = name_match::exact;
-    std::vector<std::uint32_t> section_of_block_;
     std::vector<section_entry> sections_; // in first-appearance order
     std::vector<name_entry> names_;       // in first-appearance order
     std::vector<std::vector<setting_ref>> repeats_;
-    id_table section_table_, name_table_;
+    std::vector<id_slot> section_slots_, name_slots_;
 };
 
-// Builds a document's blocks and messages from the parse's events. Each
-// file's name is made once, when the file is first met, and shared by all
-// that is read from it. The settings of the open block gather in `open`,
-// whose room is reused, and go to the block, at their size, when it closes.
+// Builds a document's blocks and messages from the parse's events. While
+// the parse runs, and holds the file's bytes, the items wait compactly:
+// their names and values back to back in chunks, a small record each. The
+// blocks are made after it, each chunk freed once read, so that the file
+// and the settings are never in memory together. Each file's name is made
+// once, when the file is first met, and shared by all read from it.
 class document_loader {
   public:
-    document_loader(std::vector<section_block> &blocks,
-                    std::vector<document_message> &messages,
+    document_loader(std::vector<document_message> &messages,
                     const std::string &file)
-        : blocks_(blocks), messages_(messages), file_(file) {}
+        : messages_(messages), file_(file) {}
 
-    void section(const params::section &s) {
-        close();
-        blocks_.push_back(section_block{std::string(s.name),
-                                        file_of(s.where.file_id, s.where.file),
-                                        s.where.line,
-                                        {}});
-    }
-
-    // A parameter goes to the last block, or to the block "" that
-    // parameters before any header open (its file the one loaded).
+    void section(const params::section &s) { keep(true, s.name, {}, s.where); }
     void parameter(const params::parameter &p) {
-        if (blocks_.empty())
-            blocks_.push_back(section_block{"", file_name(file_), 0, {}});
-        open_.push_back(setting{std::string(p.name), std::string(p.value),
-                                file_of(p.where.file_id, p.where.file),
-                                p.where.line});
+        keep(false, p.name, p.value, p.where);
     }
 
     void message(const params::message &m) {
@@ -536,16 +527,74 @@ class document_loader {
 
     void file_met(const params::file_event &e) { file_of(e.file_id, e.file); }
 
-    void close() {
-        if (blocks_.empty())
-            return;
-        std::vector<setting> &settings = blocks_.back().settings;
-        settings.reserve(settings.size() + open_.size());
-        std::move(open_.begin(), open_.end(), std::back_inserter(settings));
-        open_.clear();
+    // A header opens a block; a parameter goes to the last one, or to the
+    // block "" that parameters before any header open (its file the one
+    // loaded). What was kept goes as it is read.
+    std::vector<section_block> blocks() {
+        std::vector<section_block> out;
+        out.reserve(headers_ + 1);
+        std::vector<setting> open; // the last block's, until it closes
+        std::size_t chunk = 0, at = 0;
+        for (; !items_.empty(); items_.pop_front()) {
+            const kept_item &k = items_.front();
+            if (at + k.name_size + k.value_size > chunks_[chunk].size()) {
+                std::string().swap(chunks_[chunk++]);
+                at = 0;
+            }
+            const std::string_view bytes = chunks_[chunk];
+            std::string name(bytes.substr(at, k.name_size));
+            std::string value(bytes.substr(at + k.name_size, k.value_size));
+            at += k.name_size + k.value_size;
+            if (k.section) {
+                close(out, open);
+                out.push_back(
+                    section_block{std::move(name), files_[k.file], k.line, {}});
+                continue;
+            }
+            if (out.empty())
+                out.push_back(section_block{"", file_name(file_), 0, {}});
+            open.push_back(setting{std::move(name), std::move(value),
+                                   files_[k.file], k.line});
+        }
+        close(out, open);
+        chunks_.clear();
+        return out;
     }
 
   private:
+    struct kept_item {
+        std::size_t name_size, value_size, line, file;
+        bool section;
+    };
+    static constexpr std::size_t chunk_size = std::size_t{1} << 20;
+
+    // An item goes whole into the last chunk, or into a new one when it
+    // does not fit.
+    void keep(bool section, std::string_view name, std::string_view value,
+              const params::location &where) {
+        file_of(where.file_id, where.file);
+        headers_ += section ? 1 : 0;
+        const std::size_t size = name.size() + value.size();
+        if (chunks_.empty() ||
+            chunks_.back().size() + size > chunks_.back().capacity()) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(size > chunk_size ? size : chunk_size);
+        }
+        chunks_.back().append(name).append(value);
+        items_.push_back(kept_item{name.size(), value.size(), where.line,
+                                   where.file_id, section});
+    }
+
+    static void close(std::vector<section_block> &blocks,
+                      std::vector<setting> &open) {
+        if (blocks.empty())
+            return;
+        std::vector<setting> &settings = blocks.back().settings;
+        settings.reserve(settings.size() + open.size());
+        std::move(open.begin(), open.end(), std::back_inserter(settings));
+        open.clear();
+    }
+
     // Files are numbered in the order they are tried; an event may name
     // one before any item comes from it.
     const file_name &file_of(std::size_t id, std::string_view name) {
@@ -554,11 +603,12 @@ class document_loader {
         return files_[id];
     }
 
-    std::vector<section_block> &blocks_;
     std::vector<document_message> &messages_;
     const std::string &file_;
     std::vector<file_name> files_; // by number
-    std::vector<setting> open_;
+    std::deque<kept_item> items_;
+    std::size_t headers_ = 0;
+    std::vector<std::string> chunks_;
 };
 
 } // namespace detail
@@ -614,7 +664,7 @@ class document {
         std::vector<std::string> out;
         for_each_name(section,
                       [&](const detail::document_index::name_entry &e) {
-                          out.push_back(at(e.first).name);
+                          out.push_back(at(index_.first(e)).name);
                       });
         return out;
     }
@@ -623,10 +673,10 @@ class document {
     // occurrence: the setting that find() and get() read.
     std::vector<named_setting> items(std::string_view section) const {
         std::vector<named_setting> out;
-        for_each_name(
-            section, [&](const detail::document_index::name_entry &e) {
-                out.push_back(named_setting{at(e.first).name, &at(e.last)});
-            });
+        for_each_name(section, [&](const detail::document_index::name_entry
+                                       &e) {
+            out.push_back(named_setting{at(index_.first(e)).name, &at(e.last)});
+        });
         return out;
     }
 
@@ -645,7 +695,7 @@ class document {
         if (e == nullptr)
             return out;
         if (e->repeats == detail::document_index::none) {
-            out.push_back(at(e->first));
+            out.push_back(at(e->last));
             return out;
         }
         const std::vector<detail::setting_ref> &every = index_.repeats(*e);
@@ -678,8 +728,8 @@ class document {
     }
 
   private:
-    // The parse's events go straight into the blocks (no recording kept
-    // beside them), then the index is built over them.
+    // The parse's events are kept by the loader (no recording beside
+    // them), which makes the blocks; then the index is built over them.
     static document read(const source &in, const std::string &file,
                          const load_options &options) {
         params::options o;
@@ -691,7 +741,7 @@ class document {
         o.max_file_size = options.max_file_size;
         document doc;
         doc.match_ = options.match;
-        detail::document_loader loader(doc.blocks_, doc.messages_, file);
+        detail::document_loader loader(doc.messages_, file);
         o.on_message = [&](const message &m) { loader.message(m); };
         o.on_file = [&](const file_event &e) { loader.file_met(e); };
         const outcome r = params::parse(
@@ -699,7 +749,7 @@ class document {
             [&](const params::parameter &p) { loader.parameter(p); }, o);
         if (!r)
             throw detail::make_parse_error(r, file, doc.messages_);
-        loader.close();
+        doc.blocks_ = loader.blocks();
         doc.index_.build(doc.blocks_, doc.match_);
         return doc;
     }
