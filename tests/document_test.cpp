@@ -504,6 +504,27 @@ TEST(Document, TheIndexAgreesWithAScanOfTheBlocks) {
     }
 }
 
+// A file's name is held once and shared: what is copied out of a document
+// keeps it after the document is gone.
+TEST(Document, CopiedSettingsKeepTheirFileName) {
+    std::vector<params::setting> kept;
+    params::section_block block;
+    {
+        load_options o;
+        o.name = "kept.conf";
+        const document d = document::load_text("[s]\nx = 1\nx = 2\n", o);
+        kept = d.all("s", "x");
+        block = d.blocks().front();
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].file, "kept.conf");
+    EXPECT_EQ(kept[0].file + ':' + std::to_string(kept[0].line), "kept.conf:2");
+    EXPECT_EQ(block.settings[1].file.str(), "kept.conf");
+    kept[0] = kept[1];
+    kept.pop_back();
+    EXPECT_EQ(std::string_view(kept[0].file), "kept.conf");
+}
+
 TEST(Document, IncludedParametersJoinTheIncludingSection) {
     params_test::TempDir dir;
     dir.Write("sub/extra.conf", "shared = yes\n[scratch]\npath = /tmp\n");
