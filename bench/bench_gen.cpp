@@ -3,8 +3,9 @@
 // files, byte for byte what bench_parse generates in memory, so that other
 // parsers can read them from disk (compare.sh, oneshot.sh). With --quick it
 // leaves out the 200 MB and 100 MB files. Given NAMEs, it writes only those:
-// typical, large, many_small, continued, and long_line_<N>MB for a line of
-// any N (1, 10 and 100 are the usual set).
+// typical, large, many_small, continued, long_line_<N>MB for a line of
+// any N (1, 10 and 100 are the usual set), and typical_<N>MB for the
+// typical shape at N MB (bench_document's inputs; typical_1MB is typical).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +42,9 @@ bool MakeDir(const std::string &path) {
     return true;
 }
 
-// The size N of a "long_line_<N>MB" name, or 0 when it is not one.
-std::size_t LongLineMB(const std::string &name) {
-    const std::string head = "long_line_", tail = "MB";
+// The size N of a "<head><N>MB" name, or 0 when it is not one.
+std::size_t SizedMB(const std::string &name, const std::string &head) {
+    const std::string tail = "MB";
     if (name.size() <= head.size() + tail.size() ||
         name.compare(0, head.size(), head) != 0 ||
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -77,8 +78,10 @@ bool WriteOne(const std::string &d, const std::string &name) {
         }
         return true;
     }
-    if (const std::size_t mb = LongLineMB(name); mb > 0)
+    if (const std::size_t mb = SizedMB(name, "long_line_"); mb > 0)
         return Write(d + "/" + name + ".conf", LongLine(mb * MB, kSeed + 2));
+    if (const std::size_t mb = SizedMB(name, "typical_"); mb > 0)
+        return Write(d + "/" + name + ".conf", Typical(mb * MB, kSeed));
     std::fprintf(stderr, "bench_gen: unknown input %s\n", name.c_str());
     return false;
 }

@@ -11,10 +11,13 @@
 //                                      n = BYTES; exit status 1 when the
 //                                      median of the three doubling ratios
 //                                      passes LIMIT. CALL is pm_process
-//                                      (the default) or locations:
+//                                      (the default), locations:
 //                                      params_parse() with locations on
 //                                      and a message handler, which takes
-//                                      each message's place
+//                                      each message's place, or document:
+//                                      params::document's load and a get
+//                                      of every value (each section, each
+//                                      of its names)
 //   scaling --write FAMILY BYTES FILE  writes FAMILY's input of BYTES bytes
 //                                      to FILE, to reproduce a finding with
 //                                      params-dump (--codepage as listed)
@@ -22,7 +25,8 @@
 // Every family is a few pieces of text, each either written once or
 // repeated to fill its share of the size: a shape that makes one scanner
 // loop long, which is where a search that starts over from the line's or
-// the file's beginning turns the parse quadratic.
+// the file's beginning turns the parse quadratic. One, typical, is the
+// benchmarks' server-style file instead (bench/inputs.cpp).
 //
 // The input is served from memory (params_set_file_loader), to either call
 // alike, and the time is taken around the whole call inside the process: at
@@ -39,6 +43,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "inputs.h"
+#include "params/document.hpp"
 #include "params/params.h"
 
 namespace {
@@ -56,7 +62,12 @@ struct Family {
     std::string name;
     int codepage;
     std::vector<Piece> pieces;
+    std::string (*make)(size_t bytes) = nullptr; // in place of the pieces
 };
+
+std::string Typical(size_t bytes) {
+    return params_bench::Typical(bytes, params_bench::kSeed);
+}
 
 std::vector<Family> SingleByteFamilies() {
     const std::string nul = "\0"s;
@@ -175,6 +186,7 @@ std::vector<Family> DoubleByteFamilies(int cp, const std::string &lead) {
 
 std::vector<Family> AllFamilies() {
     std::vector<Family> all = SingleByteFamilies();
+    all.push_back({"typical", 0, {}, Typical});
     for (const Family &f : DoubleByteFamilies(932, "\x81"))
         all.push_back(f);
     for (const Family &f : DoubleByteFamilies(936, "\xB0"))
@@ -183,6 +195,8 @@ std::vector<Family> AllFamilies() {
 }
 
 std::string Generate(const Family &f, size_t bytes) {
+    if (f.make != nullptr)
+        return f.make(bytes);
     size_t once = 0;
     double shares = 0;
     for (const Piece &p : f.pieces) {
@@ -256,10 +270,27 @@ void MessageAt(void *, const params_message *m) {
     where_sum += m->line + m->column;
 }
 
-enum class Call { kPmProcess, kLocations };
+enum class Call { kPmProcess, kLocations, kDocument };
 
-const char *CallName(Call call) {
-    return call == Call::kPmProcess ? "pm_process" : "locations";
+const char *const kCallNames[] = {"pm_process", "locations", "document"};
+
+const char *CallName(Call call) { return kCallNames[static_cast<int>(call)]; }
+
+// What a program that reads its whole configuration does: every section,
+// every name in it, the value that counts. A file that does not parse is
+// no document: its figures would time the error.
+void LoadAndGetEvery() {
+    params::load_options o;
+    o.follow_includes = false;
+    try {
+        const params::document d = params::document::load("scaling.conf", o);
+        for (const std::string &section : d.sections())
+            for (const std::string &name : d.names(section))
+                calls += d.get<std::string>(section, name).has_value();
+    } catch (const params::parse_error &e) {
+        std::fprintf(stderr, "scaling: %s\n", e.what());
+        std::exit(2);
+    }
 }
 
 double TimeParse(const std::string &input, Call call) {
@@ -273,8 +304,10 @@ double TimeParse(const std::string &input, Call call) {
     const auto start = std::chrono::steady_clock::now();
     if (call == Call::kPmProcess)
         pm_process("scaling.conf", Section, Parameter);
-    else
+    else if (call == Call::kLocations)
         params_parse(&o, nullptr);
+    else
+        LoadAndGetEvery();
     const auto stop = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(stop - start).count();
 }
@@ -356,13 +389,17 @@ int main(int argc, char **argv) {
         return 0;
     }
     Call call = Call::kPmProcess;
-    if (argc == 6 && std::strcmp(argv[5], "locations") == 0)
-        call = Call::kLocations;
-    else if (argc == 6 && std::strcmp(argv[5], "pm_process") != 0)
-        argc = 0; /* not a call this driver knows */
+    if (argc == 6) {
+        int known = 0;
+        while (known < 3 && std::strcmp(argv[5], kCallNames[known]) != 0)
+            ++known;
+        call = static_cast<Call>(known);
+        if (known == 3)
+            argc = 0; /* not a call this driver knows */
+    }
     if (argc != 5 && argc != 6) {
         std::fprintf(stderr, "usage: scaling --list | FAMILY BYTES RUNS LIMIT"
-                             " [pm_process|locations]"
+                             " [pm_process|locations|document]"
                              " | --write FAMILY BYTES FILE\n");
         return 2;
     }

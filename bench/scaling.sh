@@ -10,7 +10,10 @@
 # the limit: a linear parse doubles its time (about 2), a quadratic one
 # quadruples it (about 4). Each family is timed through pm_process and
 # through params_parse() with locations on (the `locations` rows), whose
-# line counting must stay linear too.
+# line counting must stay linear too. Then params::document's load and a
+# get of every value (the `document` rows) is held to its own, tighter limit
+# on a few families: the benchmarks' typical file, and one name set in each
+# of many blocks of one section.
 #
 #   bench/scaling.sh                  every family, both calls (about 85 s on a
 #                                     busy machine, after the build)
@@ -22,7 +25,12 @@
 #   SCALING_RUNS=N       timed parses of each size (5); the median counts
 #   SCALING_LIMIT=X      the largest median ratio that passes (3)
 #   SCALING_TIMEOUT=S    a family that takes longer fails (30)
-#   SCALING_CALLS="..."  the calls timed ("pm_process locations")
+#   SCALING_CALLS="..."  the calls timed ("pm_process locations"; also
+#                        document)
+#   SCALING_DOCUMENT_FAMILIES="..."  the families the document call is
+#                        timed on when no family is named ("typical
+#                        sections-params"; empty: none)
+#   SCALING_DOCUMENT_LIMIT=X  their limit (2.3)
 #
 # A failing family is written out at n bytes for params-dump
 # (build/scale/scaling-FAMILY.conf); the table shows its code page.
@@ -35,6 +43,9 @@ runs=${SCALING_RUNS:-5}
 limit=${SCALING_LIMIT:-3}
 cap=${SCALING_TIMEOUT:-30}
 read -r -a calls <<<"${SCALING_CALLS:-pm_process locations}"
+read -r -a document_families <<< \
+    "${SCALING_DOCUMENT_FAMILIES-typical sections-params}"
+document_limit=${SCALING_DOCUMENT_LIMIT:-2.3}
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -44,10 +55,11 @@ cmake --build "$build" --target params_params > "$log" 2>&1 ||
 lib=$(find "$build/src" -maxdepth 1 -name 'libparams.*' \( -name '*.a' -o -name '*.so' \) | head -n 1)
 driver=$build/scaling
 "${CXX:-c++}" -std=c++17 -O2 -Wall -Wextra -Wpedantic -Werror -Iinclude \
-    bench/scaling.cpp "$lib" -Wl,-rpath,"$PWD/$build/src" -o "$driver"
+    -Ibench -Itests bench/scaling.cpp bench/inputs.cpp "$lib" -Wl,-rpath,"$PWD/$build/src" -o "$driver"
 
 if [ $# -gt 0 ]; then
     families=("$@")
+    document_families=()
 else
     mapfile -t families < <("$driver" --list | cut -d' ' -f1)
 fi
@@ -58,26 +70,30 @@ printf '%-34s %-10s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
     'ns/B' calls verdict
 failed=()
 failed_calls=()
+# check FAMILY CALL LIMIT: one row; a failure is noted.
+check() {
+    local status=0
+    timeout "$cap" "$driver" "$1" "$bytes" "$runs" "$3" "$2" || status=$?
+    case $status in
+    0) return ;;
+    124) printf '%-34s %-10s took over %s s: SUPER-LINEAR\n' "$1" "$2" "$cap" ;;
+    esac
+    failed_calls+=("$1 ($2)")
+    case " ${failed[*]} " in
+    *" $1 "*) ;;
+    *) failed+=("$1") ;;
+    esac
+}
 for family in "${families[@]}"; do
     for call in "${calls[@]}"; do
-        status=0
-        timeout "$cap" "$driver" "$family" "$bytes" "$runs" "$limit" "$call" ||
-            status=$?
-        case $status in
-        0) continue ;;
-        124)
-            printf '%-34s %-10s took over %s s: SUPER-LINEAR\n' "$family" \
-                "$call" "$cap"
-            ;;
-        esac
-        failed_calls+=("$family ($call)")
-        case " ${failed[*]} " in
-        *" $family "*) ;;
-        *) failed+=("$family") ;;
-        esac
+        check "$family" "$call" "$limit"
     done
 done
-echo "n = $bytes bytes, median of $runs runs per size, limit $limit;" \
+for family in "${document_families[@]}"; do
+    check "$family" document "$document_limit"
+done
+echo "n = $bytes bytes, median of $runs runs per size, limit $limit" \
+    "(document: $document_limit);" \
     "$(( $(date +%s) - start )) s"
 if [ ${#failed[@]} -gt 0 ]; then
     for family in "${failed[@]}"; do
@@ -91,4 +107,4 @@ if [ ${#failed[@]} -gt 0 ]; then
     exit 1
 fi
 echo "PASSED: every family parses in time linear in its size, through" \
-    "${calls[*]}"
+    "${calls[*]}${document_families[*]:+; the document on ${document_families[*]}}"

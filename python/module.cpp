@@ -103,7 +103,9 @@ py::object typed(const params::setting &s, const py::handle &type) {
 py::object get(const document &d, const py::object &section,
                const py::object &name, const py::object &type,
                const py::object &fallback) {
-    const params::setting *s = d.find(bytes_of(section), bytes_of(name));
+    std::string section_bytes, name_bytes;
+    const params::setting *s = d.find(bytes_view(section, section_bytes),
+                                      bytes_view(name, name_bytes));
     return s == nullptr ? fallback : typed(*s, type);
 }
 
@@ -114,11 +116,14 @@ py::list strings(const std::vector<std::string> &names) {
     return out;
 }
 
+// Each name once, as first spelt, with its last value: one lookup of the
+// section, none per name.
 py::list items(const document &d, const py::object &section) {
-    const std::string wanted = bytes_of(section);
+    std::string bytes;
     py::list out;
-    for (const std::string &n : d.names(wanted))
-        out.append(py::make_tuple(as_str(n), as_str(d.find(wanted, n)->value)));
+    for (const params::named_setting &item :
+         d.items(bytes_view(section, bytes)))
+        out.append(py::make_tuple(as_str(item.name), as_str(item.last->value)));
     return out;
 }
 

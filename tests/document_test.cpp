@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "params/document.hpp"
+#include "support/rng.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -333,6 +334,195 @@ TEST(Document, SectionsNamesAndBlocks) {
     EXPECT_EQ(document::load_text("[a]\nx=1\n[b]\n").sections(),
               (std::vector<std::string>{"a", "b"}));
     EXPECT_TRUE(document::load_text("").sections().empty());
+}
+
+// One section spread over blocks under several spellings, one name set in
+// two of them: what the index keeps apart and what it joins, both ways.
+const char kSpread[] = "[Global]\n"
+                       "a = 1\n"
+                       "B = 2\n"
+                       "[other]\n"
+                       "a = 9\n"
+                       "[GLOBAL]\n"
+                       "b = 3\n"
+                       "[ global ]\n"
+                       "A = 4\n"
+                       "c = 5\n";
+
+TEST(Document, ASectionSpreadOverBlocks) {
+    using Strings = std::vector<std::string>;
+    struct SpreadRow {
+        params::name_match match;
+        std::string section, name;
+        Strings all;   // the values of all(), in order; find() the last
+        Strings names; // names(section)
+        Strings items; // items(section), "name=value"
+    };
+    const auto exact = params::name_match::exact;
+    const auto ignore = params::name_match::ignore_case;
+    const SpreadRow rows[] = {
+        {ignore,
+         "global",
+         "a",
+         {"1", "4"},
+         {"a", "B", "c"},
+         {"a=4", "B=3", "c=5"}},
+        {ignore,
+         "GLOBAL",
+         "b",
+         {"2", "3"},
+         {"a", "B", "c"},
+         {"a=4", "B=3", "c=5"}},
+        {ignore, "Other", "A", {"9"}, {"a"}, {"a=9"}},
+        {ignore, "global", "d", {}, {"a", "B", "c"}, {"a=4", "B=3", "c=5"}},
+        {exact, "Global", "a", {"1"}, {"a", "B"}, {"a=1", "B=2"}},
+        {exact, "Global", "A", {}, {"a", "B"}, {"a=1", "B=2"}},
+        {exact, "global", "A", {"4"}, {"A", "c"}, {"A=4", "c=5"}},
+        {exact, "global", "a", {}, {"A", "c"}, {"A=4", "c=5"}},
+        {exact, "GLOBAL", "b", {"3"}, {"b"}, {"b=3"}},
+        {exact, "other", "a", {"9"}, {"a"}, {"a=9"}},
+        {exact, "OTHER", "a", {}, {}, {}},
+    };
+    for (const SpreadRow &row : rows) {
+        SCOPED_TRACE(row.section + " " + row.name +
+                     (row.match == ignore ? " ignoring case" : ""));
+        load_options o;
+        o.match = row.match;
+        const document d = document::load_text(kSpread, o);
+        Strings all, items;
+        for (const params::setting &s : d.all(row.section, row.name))
+            all.push_back(s.value);
+        for (const params::named_setting &item : d.items(row.section))
+            items.push_back(std::string(item.name) + '=' + item.last->value);
+        EXPECT_EQ(all, row.all);
+        const params::setting *last = d.find(row.section, row.name);
+        EXPECT_EQ(last == nullptr ? "absent" : last->value,
+                  row.all.empty() ? "absent" : row.all.back());
+        EXPECT_EQ(d.names(row.section), row.names);
+        EXPECT_EQ(items, row.items);
+    }
+    load_options o;
+    o.match = ignore;
+    EXPECT_EQ(document::load_text(kSpread).sections(),
+              (Strings{"Global", "other", "GLOBAL", "global"}));
+    EXPECT_EQ(document::load_text(kSpread, o).sections(),
+              (Strings{"Global", "other"}));
+}
+
+// The lookups as a scan of blocks() answers them, which the index must
+// agree with.
+struct Scan {
+    const document &d;
+    params::name_match match;
+
+    bool Same(const std::string &a, const std::string &b) const {
+        return match == params::name_match::exact
+                   ? a == b
+                   : params::detail::equals_ignoring_case(a, b);
+    }
+    void AddOnce(std::vector<std::string> &out, const std::string &n) const {
+        for (const std::string &seen : out)
+            if (Same(seen, n))
+                return;
+        out.push_back(n);
+    }
+    std::vector<std::string> Sections() const {
+        std::vector<std::string> out;
+        for (const params::section_block &b : d.blocks())
+            AddOnce(out, b.name);
+        return out;
+    }
+    std::vector<const params::setting *> In(const std::string &section) const {
+        std::vector<const params::setting *> out;
+        for (const params::section_block &b : d.blocks())
+            if (Same(b.name, section))
+                for (const params::setting &s : b.settings)
+                    out.push_back(&s);
+        return out;
+    }
+    std::vector<std::string> Names(const std::string &section) const {
+        std::vector<std::string> out;
+        for (const params::setting *s : In(section))
+            AddOnce(out, s->name);
+        return out;
+    }
+    std::vector<std::size_t> Lines(const std::string &section,
+                                   const std::string &name) const {
+        std::vector<std::size_t> out;
+        for (const params::setting *s : In(section))
+            if (Same(s->name, name))
+                out.push_back(s->line);
+        return out;
+    }
+};
+
+// Many sections, each in up to three blocks under changing case, names
+// repeated within and across blocks: enough entries that the tables probe
+// past collisions.
+std::string ManyBlocks(params_test::Rng &rng) {
+    const char *const spellings[] = {"share", "Share", "SHARE"};
+    const char *const names[] = {"path", "Path", "read only", "READ ONLY",
+                                 "x",    "y",    "comment",   "guest ok"};
+    std::string text = "top = 0\n";
+    for (int block = 0; block < 600; ++block) {
+        text += std::string("[") + spellings[rng.Below(3)] +
+                std::to_string(rng.Below(200)) + "]\n";
+        for (std::size_t n = rng.Range(0, 6); n > 0; --n)
+            text += std::string(names[rng.Below(8)]) + " = " +
+                    std::to_string(text.size()) + "\n";
+    }
+    return text;
+}
+
+TEST(Document, TheIndexAgreesWithAScanOfTheBlocks) {
+    params_test::Rng rng(20261225);
+    const std::string text = ManyBlocks(rng);
+    for (params::name_match match :
+         {params::name_match::exact, params::name_match::ignore_case}) {
+        SCOPED_TRACE(match == params::name_match::exact ? "exact"
+                                                        : "ignoring case");
+        load_options o;
+        o.match = match;
+        const document d = document::load_text(text, o);
+        const Scan scan{d, match};
+        const std::vector<std::string> sections = scan.Sections();
+        ASSERT_GT(sections.size(), 150u);
+        EXPECT_EQ(d.sections(), sections);
+        for (const std::string &section : sections) {
+            SCOPED_TRACE(section);
+            EXPECT_EQ(d.names(section), scan.Names(section));
+            for (const char *name : {"path", "PATH", "read only", "y", "no"}) {
+                std::vector<std::size_t> lines;
+                for (const params::setting &s : d.all(section, name))
+                    lines.push_back(s.line);
+                EXPECT_EQ(lines, scan.Lines(section, name)) << name;
+                const params::setting *last = d.find(section, name);
+                EXPECT_EQ(last == nullptr ? 0 : last->line,
+                          lines.empty() ? 0 : lines.back());
+            }
+        }
+    }
+}
+
+// A file's name is held once and shared: what is copied out of a document
+// keeps it after the document is gone.
+TEST(Document, CopiedSettingsKeepTheirFileName) {
+    std::vector<params::setting> kept;
+    params::section_block block;
+    {
+        load_options o;
+        o.name = "kept.conf";
+        const document d = document::load_text("[s]\nx = 1\nx = 2\n", o);
+        kept = d.all("s", "x");
+        block = d.blocks().front();
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].file, "kept.conf");
+    EXPECT_EQ(kept[0].file + ':' + std::to_string(kept[0].line), "kept.conf:2");
+    EXPECT_EQ(block.settings[1].file.str(), "kept.conf");
+    kept[0] = kept[1];
+    kept.pop_back();
+    EXPECT_EQ(std::string_view(kept[0].file), "kept.conf");
 }
 
 TEST(Document, IncludedParametersJoinTheIncludingSection) {

@@ -8,13 +8,15 @@
 //   std::optional<int> n = doc.get<int>("global", "max connections");
 //   bool guests = doc.get_or<bool>("public", "guest ok", false);
 //
-// Loading records a parse (params::record) and keeps what it delivered:
-// the sections in file order (a repeated header is a further block), each
-// with its parameters in the order the parser hands them over, each with
-// its value, file and line. A file that does not parse to its end throws
-// params::parse_error; a value that cannot be read as the type asked for
-// throws params::conversion_error. Both say the file and line. The rules
-// for each type are beside their conversion below and in docs/document.md.
+// Loading keeps what the parse delivered: the sections in file order (a
+// repeated header is a further block), each with its parameters in the
+// order the parser hands them over, each with its value, file and line
+// (each file's name held once), and an index over them, so that a lookup
+// costs what it returns, not the size of the file. A file that does not parse
+// to its end throws params::parse_error; a value that cannot be read as the
+// type asked for throws params::conversion_error. Both say the file and line.
+// The rules for each type are beside their conversion below and in
+// docs/document.md.
 #ifndef PARAMS_DOCUMENT_HPP
 #define PARAMS_DOCUMENT_HPP
 
@@ -22,8 +24,13 @@
 #error "<params/document.hpp> needs C++17 (e.g. -std=c++17)"
 #endif
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,15 +40,101 @@
 
 #include "params/convert.hpp"
 #include "params/params.hpp"
-#include "params/record.hpp"
 
 namespace params {
+
+// The name of a file, held once for every block and setting read from it
+// (a shared, immutable string behind one pointer): it reads as the const
+// std::string it holds, compares and prints as one, and str() gives that
+// string.
+class file_name {
+  public:
+    file_name() = default;
+    explicit file_name(std::string name)
+        : held_(new held{{1}, std::move(name)}) {}
+    file_name(const file_name &other) noexcept : held_(other.held_) {
+        if (held_ != nullptr)
+            held_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    file_name(file_name &&other) noexcept
+        : held_(std::exchange(other.held_, nullptr)) {}
+    file_name &operator=(file_name other) noexcept {
+        std::swap(held_, other.held_);
+        return *this;
+    }
+    ~file_name() {
+        if (held_ != nullptr &&
+            held_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete held_;
+    }
+
+    const std::string &str() const noexcept {
+        return held_ != nullptr ? held_->name : nothing();
+    }
+    operator const std::string &() const noexcept { return str(); }
+    operator std::string_view() const noexcept { return str(); }
+    const char *c_str() const noexcept { return str().c_str(); }
+    std::size_t size() const noexcept { return str().size(); }
+    bool empty() const noexcept { return str().empty(); }
+
+    friend bool operator==(const file_name &a, const file_name &b) noexcept {
+        return a.str() == b.str();
+    }
+    friend bool operator!=(const file_name &a, const file_name &b) noexcept {
+        return a.str() != b.str();
+    }
+    // Against anything a std::string compares with or adds to.
+    template <class T>
+    friend auto operator==(const file_name &a, const T &b)
+        -> decltype(a.str() == b) {
+        return a.str() == b;
+    }
+    template <class T>
+    friend auto operator==(const T &a, const file_name &b)
+        -> decltype(a == b.str()) {
+        return a == b.str();
+    }
+    template <class T>
+    friend auto operator!=(const file_name &a, const T &b)
+        -> decltype(a.str() != b) {
+        return a.str() != b;
+    }
+    template <class T>
+    friend auto operator!=(const T &a, const file_name &b)
+        -> decltype(a != b.str()) {
+        return a != b.str();
+    }
+    template <class T>
+    friend auto operator+(const file_name &a, const T &b)
+        -> decltype(a.str() + b) {
+        return a.str() + b;
+    }
+    template <class T>
+    friend auto operator+(const T &a, const file_name &b)
+        -> decltype(a + b.str()) {
+        return a + b.str();
+    }
+    friend std::ostream &operator<<(std::ostream &out, const file_name &f) {
+        return out << f.str();
+    }
+
+  private:
+    static const std::string &nothing() noexcept {
+        static const std::string empty;
+        return empty;
+    }
+    struct held {
+        std::atomic<std::size_t> refs;
+        const std::string name;
+    };
+    held *held_ = nullptr;
+};
 
 // One parameter as the parser delivered it, and where it stands.
 struct setting {
     std::string name;
     std::string value;
-    std::string file;
+    file_name file;
     std::size_t line = 0;
 };
 
@@ -50,7 +143,7 @@ struct setting {
 // parameters before any header; its file is the loaded one, its line 0.
 struct section_block {
     std::string name;
-    std::string file;
+    file_name file;
     std::size_t line = 0;
     std::vector<setting> settings;
 };
@@ -121,6 +214,20 @@ inline std::string fold_blanks(std::string_view name) {
     return out;
 }
 
+// The same, without a copy for a name that has nothing to fold (the usual
+// case): the name itself, or its folded form kept in `storage`.
+inline std::string_view folded(std::string_view name, std::string &storage) {
+    bool plain =
+        name.empty() || (!is_blank(name.front()) && !is_blank(name.back()));
+    for (std::size_t i = 0; plain && i < name.size(); ++i)
+        plain = name[i] != '\t' &&
+                !(name[i] == ' ' && i + 1 < name.size() && name[i + 1] == ' ');
+    if (plain)
+        return name;
+    storage = fold_blanks(name);
+    return storage;
+}
+
 inline bool same_name(std::string_view folded, std::string_view stored,
                       name_match match) noexcept {
     return match == name_match::exact ? folded == stored
@@ -177,7 +284,340 @@ inline std::string without_final_newline(std::string_view text) {
     return std::string(text);
 }
 
+// A name's hash as the document compares names: its bytes, or its bytes in
+// ASCII lower case (FNV-1a, then mixed so that the low bits that pick a
+// slot depend on every byte).
+inline std::uint64_t hash_name(std::string_view name,
+                               name_match match) noexcept {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) {
+        const char k = match == name_match::exact ? c : ascii_lower(c);
+        h = (h ^ static_cast<unsigned char>(k)) * 1099511628211ull;
+    }
+    h ^= h >> 32;
+    h *= 0x9e3779b97f4a7c15ull;
+    return h ^ (h >> 29);
+}
+
+// Open addressing over 32-bit ids whose keys live elsewhere (find_id() is
+// told how to compare an id's key), in a run of slots made with room for
+// the most ids it will be given: at most 3 slots in 4 are used.
+struct id_slot {
+    static constexpr std::uint32_t none = 0xffffffffu;
+    std::uint32_t id = none;
+    std::uint32_t check = 0; // the hash's high half: most misses are
+};                           // told without reading the key
+
+constexpr std::size_t slots_for(std::size_t ids) noexcept {
+    return ids == 0 ? 0 : ids + ids / 3 + 1;
+}
+
+inline std::uint32_t check_of(std::uint64_t hash) noexcept {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// The id of this hash whose key same(id) accepts, or none.
+template <class Same>
+std::uint32_t find_id(const id_slot *slots, std::size_t count,
+                      std::uint64_t hash, Same same) {
+    if (count == 0)
+        return id_slot::none;
+    for (std::size_t i = hash % count;; i = i + 1 == count ? 0 : i + 1) {
+        const id_slot &s = slots[i];
+        if (s.id == id_slot::none || (s.check == check_of(hash) && same(s.id)))
+            return s.id;
+    }
+}
+
+// Adds an id that find_id() did not find (fewer than the most so far).
+inline void insert_id(id_slot *slots, std::size_t count, std::uint64_t hash,
+                      std::uint32_t id) {
+    std::size_t i = hash % count;
+    while (slots[i].id != id_slot::none)
+        i = i + 1 == count ? 0 : i + 1;
+    slots[i] = id_slot{id, check_of(hash)};
+}
+
+// Where a setting is: its block, and its place among the block's settings.
+struct setting_ref {
+    std::uint32_t block = 0;
+    std::uint32_t index = 0;
+};
+
+// The lookups of a document, built once over its blocks: each section
+// (the blocks of one name, as the document compares names) in the order it
+// first appears, and in it each name, with its last occurrence and, for a
+// name set more than once, every occurrence in file order. A lookup costs
+// what it returns. Each section's names have a run of slots of their own,
+// so that the lookups in one section stay in a few cache lines. The index
+// holds only numbers into the blocks, which are handed to each call.
+class document_index {
+  public:
+    static constexpr std::uint32_t none = id_slot::none;
+
+    struct name_entry {
+        setting_ref last;
+        std::uint32_t next_in_section = none; // in first-appearance order
+        std::uint32_t repeats = none;         // into repeats(), or none
+    };
+    struct section_entry {
+        std::uint32_t first_block = 0;
+        std::uint32_t first_name = none, last_name = none;
+        std::size_t slots = 0, slot_count = 0; // its run in name_slots_
+    };
+
+    void build(const std::vector<section_block> &blocks, name_match match) {
+        match_ = match;
+        if (blocks.size() >= none)
+            throw std::length_error("params::document: too many items");
+        section_slots_.assign(slots_for(blocks.size()), id_slot{});
+        std::vector<std::uint32_t> section_of_block;
+        section_of_block.reserve(blocks.size());
+        std::size_t settings = 0;
+        for (std::uint32_t b = 0; b < blocks.size(); ++b) {
+            const std::uint32_t section = add_section(blocks, b);
+            section_of_block.push_back(section);
+            sections_[section].slot_count += blocks[b].settings.size();
+            settings += blocks[b].settings.size();
+        }
+        if (settings >= none)
+            throw std::length_error("params::document: too many items");
+        std::size_t slots = 0;
+        for (section_entry &s : sections_) {
+            s.slots = slots;
+            s.slot_count = slots_for(s.slot_count);
+            slots += s.slot_count;
+        }
+        name_slots_.assign(slots, id_slot{});
+        names_.reserve(settings);
+        for (std::uint32_t b = 0; b < blocks.size(); ++b)
+            for (std::uint32_t i = 0; i < blocks[b].settings.size(); ++i)
+                add_setting(blocks, sections_[section_of_block[b]],
+                            setting_ref{b, i});
+        names_.shrink_to_fit();
+    }
+
+    const std::vector<section_entry> &sections() const noexcept {
+        return sections_;
+    }
+    const std::vector<name_entry> &names() const noexcept { return names_; }
+
+    // Every occurrence, in file order.
+    const std::vector<setting_ref> &repeats(const name_entry &e) const {
+        return repeats_[e.repeats];
+    }
+    setting_ref first(const name_entry &e) const {
+        return e.repeats == none ? e.last : repeats_[e.repeats].front();
+    }
+
+    // The section of this (folded) name, or null.
+    const section_entry *section(const std::vector<section_block> &blocks,
+                                 std::string_view name) const {
+        const std::uint32_t id =
+            find_section(blocks, name, hash_name(name, match_));
+        return id == none ? nullptr : &sections_[id];
+    }
+
+    // The entry of this (folded) name in that (folded) section, or null.
+    const name_entry *find(const std::vector<section_block> &blocks,
+                           std::string_view section,
+                           std::string_view name) const {
+        const section_entry *s = this->section(blocks, section);
+        if (s == nullptr)
+            return nullptr;
+        const std::uint32_t id =
+            find_name(blocks, *s, name, hash_name(name, match_));
+        return id == none ? nullptr : &names_[id];
+    }
+
+    static const setting &at(const std::vector<section_block> &blocks,
+                             setting_ref r) {
+        return blocks[r.block].settings[r.index];
+    }
+
+  private:
+    std::uint32_t find_section(const std::vector<section_block> &blocks,
+                               std::string_view name,
+                               std::uint64_t hash) const {
+        return find_id(section_slots_.data(), section_slots_.size(), hash,
+                       [&](std::uint32_t id) {
+                           return same_name(
+                               name, blocks[sections_[id].first_block].name,
+                               match_);
+                       });
+    }
+
+    // Every occurrence of an entry has, as the document compares names,
+    // its name: the last one stands for all.
+    std::uint32_t find_name(const std::vector<section_block> &blocks,
+                            const section_entry &s, std::string_view name,
+                            std::uint64_t hash) const {
+        return find_id(name_slots_.data() + s.slots, s.slot_count, hash,
+                       [&](std::uint32_t id) {
+                           return same_name(
+                               name, at(blocks, names_[id].last).name, match_);
+                       });
+    }
+
+    std::uint32_t add_section(const std::vector<section_block> &blocks,
+                              std::uint32_t block) {
+        const std::string &name = blocks[block].name;
+        const std::uint64_t hash = hash_name(name, match_);
+        std::uint32_t id = find_section(blocks, name, hash);
+        if (id != none)
+            return id;
+        id = static_cast<std::uint32_t>(sections_.size());
+        sections_.push_back(section_entry{block, none, none, 0, 0});
+        insert_id(section_slots_.data(), section_slots_.size(), hash, id);
+        return id;
+    }
+
+    void add_setting(const std::vector<section_block> &blocks, section_entry &s,
+                     setting_ref where) {
+        const std::string &name = at(blocks, where).name;
+        const std::uint64_t hash = hash_name(name, match_);
+        const std::uint32_t id = find_name(blocks, s, name, hash);
+        if (id != none) {
+            name_entry &e = names_[id];
+            if (e.repeats == none) {
+                e.repeats = static_cast<std::uint32_t>(repeats_.size());
+                repeats_.push_back({e.last});
+            }
+            repeats_[e.repeats].push_back(where);
+            e.last = where;
+            return;
+        }
+        const auto added = static_cast<std::uint32_t>(names_.size());
+        names_.push_back(name_entry{where, none, none});
+        (s.last_name == none ? s.first_name
+                             : names_[s.last_name].next_in_section) = added;
+        s.last_name = added;
+        insert_id(name_slots_.data() + s.slots, s.slot_count, hash, added);
+    }
+
+    name_match match_ = name_match::exact;
+    std::vector<section_entry> sections_; // in first-appearance order
+    std::vector<name_entry> names_;       // in first-appearance order
+    std::vector<std::vector<setting_ref>> repeats_;
+    std::vector<id_slot> section_slots_, name_slots_;
+};
+
+// Builds a document's blocks and messages from the parse's events. While
+// the parse runs, and holds the file's bytes, the items wait compactly:
+// their names and values back to back in chunks, a small record each. The
+// blocks are made after it, each chunk freed once read, so that the file
+// and the settings are never in memory together. Each file's name is made
+// once, when the file is first met, and shared by all read from it.
+class document_loader {
+  public:
+    document_loader(std::vector<document_message> &messages,
+                    const std::string &file)
+        : messages_(messages), file_(file) {}
+
+    void section(const params::section &s) { keep(true, s.name, {}, s.where); }
+    void parameter(const params::parameter &p) {
+        keep(false, p.name, p.value, p.where);
+    }
+
+    void message(const params::message &m) {
+        const file_name &file = file_of(m.file_id, m.file);
+        messages_.push_back(document_message{
+            m.code, m.level, without_final_newline(m.body), file, m.line});
+    }
+
+    void file_met(const params::file_event &e) { file_of(e.file_id, e.file); }
+
+    // A header opens a block; a parameter goes to the last one, or to the
+    // block "" that parameters before any header open (its file the one
+    // loaded). What was kept goes as it is read.
+    std::vector<section_block> blocks() {
+        std::vector<section_block> out;
+        out.reserve(headers_ + 1);
+        std::vector<setting> open; // the last block's, until it closes
+        std::size_t chunk = 0, at = 0;
+        for (; !items_.empty(); items_.pop_front()) {
+            const kept_item &k = items_.front();
+            if (at + k.name_size + k.value_size > chunks_[chunk].size()) {
+                std::string().swap(chunks_[chunk++]);
+                at = 0;
+            }
+            const std::string_view bytes = chunks_[chunk];
+            std::string name(bytes.substr(at, k.name_size));
+            std::string value(bytes.substr(at + k.name_size, k.value_size));
+            at += k.name_size + k.value_size;
+            if (k.section) {
+                close(out, open);
+                out.push_back(
+                    section_block{std::move(name), files_[k.file], k.line, {}});
+                continue;
+            }
+            if (out.empty())
+                out.push_back(section_block{"", file_name(file_), 0, {}});
+            open.push_back(setting{std::move(name), std::move(value),
+                                   files_[k.file], k.line});
+        }
+        close(out, open);
+        chunks_.clear();
+        return out;
+    }
+
+  private:
+    struct kept_item {
+        std::size_t name_size, value_size, line, file;
+        bool section;
+    };
+    static constexpr std::size_t chunk_size = std::size_t{1} << 20;
+
+    // An item goes whole into the last chunk, or into a new one when it
+    // does not fit.
+    void keep(bool section, std::string_view name, std::string_view value,
+              const params::location &where) {
+        file_of(where.file_id, where.file);
+        headers_ += section ? 1 : 0;
+        const std::size_t size = name.size() + value.size();
+        if (chunks_.empty() ||
+            chunks_.back().size() + size > chunks_.back().capacity()) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(size > chunk_size ? size : chunk_size);
+        }
+        chunks_.back().append(name).append(value);
+        items_.push_back(kept_item{name.size(), value.size(), where.line,
+                                   where.file_id, section});
+    }
+
+    static void close(std::vector<section_block> &blocks,
+                      std::vector<setting> &open) {
+        if (blocks.empty())
+            return;
+        std::vector<setting> &settings = blocks.back().settings;
+        settings.reserve(settings.size() + open.size());
+        std::move(open.begin(), open.end(), std::back_inserter(settings));
+        open.clear();
+    }
+
+    // Files are numbered in the order they are tried; an event may name
+    // one before any item comes from it.
+    const file_name &file_of(std::size_t id, std::string_view name) {
+        while (files_.size() <= id)
+            files_.emplace_back(std::string(name));
+        return files_[id];
+    }
+
+    std::vector<document_message> &messages_;
+    const std::string &file_;
+    std::vector<file_name> files_; // by number
+    std::deque<kept_item> items_;
+    std::size_t headers_ = 0;
+    std::vector<std::string> chunks_;
+};
+
 } // namespace detail
+
+// A section's name as it first appears there, and its last occurrence.
+struct named_setting {
+    std::string_view name;
+    const setting *last = nullptr;
+};
 
 // The setting's value as T, by the rules in convert.hpp; throws
 // conversion_error with the setting's file, line and name.
@@ -209,43 +649,59 @@ class document {
     }
 
     // The section names, each once, in the order they first appear ("" first
-    // when parameters come before any header).
+    // when parameters come before any header), as first spelt.
     std::vector<std::string> sections() const {
         std::vector<std::string> out;
-        for (const section_block &b : blocks_)
-            add_once(out, b.name);
+        out.reserve(index_.sections().size());
+        for (const detail::document_index::section_entry &s : index_.sections())
+            out.push_back(blocks_[s.first_block].name);
         return out;
     }
 
     // The parameter names of a section, each once, in the order they first
-    // appear in it.
+    // appear in it, as first spelt.
     std::vector<std::string> names(std::string_view section) const {
         std::vector<std::string> out;
-        for_each_in(section, [&](const setting &s) { add_once(out, s.name); });
+        for_each_name(section,
+                      [&](const detail::document_index::name_entry &e) {
+                          out.push_back(at(index_.first(e)).name);
+                      });
+        return out;
+    }
+
+    // A section's names as names() gives them, each with its last
+    // occurrence: the setting that find() and get() read.
+    std::vector<named_setting> items(std::string_view section) const {
+        std::vector<named_setting> out;
+        for_each_name(section, [&](const detail::document_index::name_entry
+                                       &e) {
+            out.push_back(named_setting{at(index_.first(e)).name, &at(e.last)});
+        });
         return out;
     }
 
     // The name's last occurrence in the section (over all its blocks), or
     // null.
     const setting *find(std::string_view section, std::string_view name) const {
-        const std::string want = detail::fold_blanks(name);
-        const setting *last = nullptr;
-        for_each_in(section, [&](const setting &s) {
-            if (detail::same_name(want, s.name, match_))
-                last = &s;
-        });
-        return last;
+        const detail::document_index::name_entry *e = lookup(section, name);
+        return e == nullptr ? nullptr : &at(e->last);
     }
 
     // Every occurrence of the name in the section, in file order.
     std::vector<setting> all(std::string_view section,
                              std::string_view name) const {
-        const std::string want = detail::fold_blanks(name);
+        const detail::document_index::name_entry *e = lookup(section, name);
         std::vector<setting> out;
-        for_each_in(section, [&](const setting &s) {
-            if (detail::same_name(want, s.name, match_))
-                out.push_back(s);
-        });
+        if (e == nullptr)
+            return out;
+        if (e->repeats == detail::document_index::none) {
+            out.push_back(at(e->last));
+            return out;
+        }
+        const std::vector<detail::setting_ref> &every = index_.repeats(*e);
+        out.reserve(every.size());
+        for (detail::setting_ref r : every)
+            out.push_back(at(r));
         return out;
     }
 
@@ -272,63 +728,59 @@ class document {
     }
 
   private:
+    // The parse's events are kept by the loader (no recording beside
+    // them), which makes the blocks; then the index is built over them.
     static document read(const source &in, const std::string &file,
                          const load_options &options) {
-        params::options o = record_options();
+        params::options o;
+        o.locations = true;
+        o.own_level = true;
+        o.level = options.message_level;
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
         o.max_file_size = options.max_file_size;
-        o.level = options.message_level;
-        recording r = params::record(in, o);
         document doc;
         doc.match_ = options.match;
-        for (const recorded_message &m : r.messages)
-            doc.messages_.push_back({m.code, m.level,
-                                     detail::without_final_newline(m.body),
-                                     r.file_of(m.where).name, m.where.line});
-        if (!r.parsed())
-            throw detail::make_parse_error(r.outcome, file, doc.messages_);
-        for (recorded_item &item : r.items)
-            doc.take(item, r.file_of(item.where).name, file);
+        detail::document_loader loader(doc.messages_, file);
+        o.on_message = [&](const message &m) { loader.message(m); };
+        o.on_file = [&](const file_event &e) { loader.file_met(e); };
+        const outcome r = params::parse(
+            in, [&](const params::section &s) { loader.section(s); },
+            [&](const params::parameter &p) { loader.parameter(p); }, o);
+        if (!r)
+            throw detail::make_parse_error(r, file, doc.messages_);
+        doc.blocks_ = loader.blocks();
+        doc.index_.build(doc.blocks_, doc.match_);
         return doc;
     }
 
-    // A header opens a block; a parameter goes to the last one, or to the
-    // block "" that parameters before any header open. The item's strings
-    // are moved in.
-    void take(recorded_item &item, const std::string &item_file,
-              const std::string &file) {
-        if (item.kind == item_kind::section) {
-            blocks_.push_back(
-                {std::move(item.name), item_file, item.where.line, {}});
+    const setting &at(detail::setting_ref r) const {
+        return detail::document_index::at(blocks_, r);
+    }
+
+    const detail::document_index::name_entry *
+    lookup(std::string_view section, std::string_view name) const {
+        std::string section_storage, name_storage;
+        return index_.find(blocks_, detail::folded(section, section_storage),
+                           detail::folded(name, name_storage));
+    }
+
+    template <class F> void for_each_name(std::string_view section, F f) const {
+        std::string storage;
+        const detail::document_index::section_entry *s =
+            index_.section(blocks_, detail::folded(section, storage));
+        if (s == nullptr)
             return;
-        }
-        if (blocks_.empty())
-            blocks_.push_back({"", file, 0, {}});
-        blocks_.back().settings.push_back({std::move(item.name),
-                                           std::move(item.value), item_file,
-                                           item.where.line});
-    }
-
-    template <class F> void for_each_in(std::string_view section, F f) const {
-        const std::string want = detail::fold_blanks(section);
-        for (const section_block &b : blocks_)
-            if (detail::same_name(want, b.name, match_))
-                for (const setting &s : b.settings)
-                    f(s);
-    }
-
-    void add_once(std::vector<std::string> &names,
-                  const std::string &name) const {
-        for (const std::string &n : names)
-            if (detail::same_name(n, name, match_))
-                return;
-        names.push_back(name);
+        const auto &entries = index_.names();
+        for (std::uint32_t n = s->first_name; n != detail::document_index::none;
+             n = entries[n].next_in_section)
+            f(entries[n]);
     }
 
     std::vector<section_block> blocks_;
     std::vector<document_message> messages_;
     name_match match_ = name_match::exact;
+    detail::document_index index_;
 };
 
 } // namespace params

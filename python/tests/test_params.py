@@ -96,6 +96,22 @@ def test_sections_items_all_and_blocks(doc):
     assert [p.name for p in doc.blocks[2].parameters] == ["after"]
 
 
+SPREAD = "[Global]\na = 1\nB = 2\n[other]\na = 9\n[GLOBAL]\nb = 3\n" \
+    "[ global ]\nA = 4\nc = 5\n"
+
+
+@pytest.mark.parametrize("ignore_case, section, items", [
+    (True, "global", [("a", "4"), ("B", "3"), ("c", "5")]),
+    (False, "Global", [("a", "1"), ("B", "2")]),
+    (False, "global", [("A", "4"), ("c", "5")]),
+    (False, "OTHER", []),
+])
+def test_items_of_a_section_spread_over_blocks(ignore_case, section, items):
+    doc = params.load(text=SPREAD, ignore_case=ignore_case)
+    assert doc.items(section) == items
+    assert [doc.get(section, n) for n, _ in items] == [v for _, v in items]
+
+
 @pytest.mark.parametrize("kind, name, problem", [
     (int, "bad", 'is not an integer: "ten"'),
     (float, "bad", 'is not a number: "ten"'),
