@@ -40,6 +40,7 @@
 
 #include "params/convert.hpp"
 #include "params/params.hpp"
+#include "params/record.hpp"
 
 namespace params {
 
@@ -514,18 +515,30 @@ class document_loader {
                     const std::string &file)
         : messages_(messages), file_(file) {}
 
-    void section(const params::section &s) { keep(true, s.name, {}, s.where); }
-    void parameter(const params::parameter &p) {
-        keep(false, p.name, p.value, p.where);
+    // One event of the parse, as the recorder hands it over.
+    void take(const recording &r, const record_event &e) {
+        switch (e.what) {
+        case record_event::kind::item: {
+            const recorded_item &item = r.items[e.index];
+            file_of(item.where.file, r.file_of(item.where).name);
+            keep(item.kind == item_kind::section, item.name, item.value,
+                 item.where);
+            break;
+        }
+        case record_event::kind::message: {
+            const recorded_message &m = r.messages[e.index];
+            const file_name &file =
+                file_of(m.where.file, r.file_of(m.where).name);
+            messages_.push_back(document_message{m.code, m.level,
+                                                 without_final_newline(m.body),
+                                                 file, m.where.line});
+            break;
+        }
+        case record_event::kind::file_end:
+            file_of(e.index, r.files[e.index].name);
+            break;
+        }
     }
-
-    void message(const params::message &m) {
-        const file_name &file = file_of(m.file_id, m.file);
-        messages_.push_back(document_message{
-            m.code, m.level, without_final_newline(m.body), file, m.line});
-    }
-
-    void file_met(const params::file_event &e) { file_of(e.file_id, e.file); }
 
     // A header opens a block; a parameter goes to the last one, or to the
     // block "" that parameters before any header open (its file the one
@@ -571,8 +584,7 @@ class document_loader {
     // An item goes whole into the last chunk, or into a new one when it
     // does not fit.
     void keep(bool section, std::string_view name, std::string_view value,
-              const params::location &where) {
-        file_of(where.file_id, where.file);
+              const recorded_location &where) {
         headers_ += section ? 1 : 0;
         const std::size_t size = name.size() + value.size();
         if (chunks_.empty() ||
@@ -582,7 +594,7 @@ class document_loader {
         }
         chunks_.back().append(name).append(value);
         items_.push_back(kept_item{name.size(), value.size(), where.line,
-                                   where.file_id, section});
+                                   where.file, section});
     }
 
     static void close(std::vector<section_block> &blocks,
@@ -732,9 +744,7 @@ class document {
     // them), which makes the blocks; then the index is built over them.
     static document read(const source &in, const std::string &file,
                          const load_options &options) {
-        params::options o;
-        o.locations = true;
-        o.own_level = true;
+        params::options o = record_options();
         o.level = options.message_level;
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
@@ -742,11 +752,14 @@ class document {
         document doc;
         doc.match_ = options.match;
         detail::document_loader loader(doc.messages_, file);
-        o.on_message = [&](const message &m) { loader.message(m); };
-        o.on_file = [&](const file_event &e) { loader.file_met(e); };
-        const outcome r = params::parse(
-            in, [&](const params::section &s) { loader.section(s); },
-            [&](const params::parameter &p) { loader.parameter(p); }, o);
+        // The recorder's events as they come, kept compactly: the
+        // recording itself is never held whole.
+        const outcome r = params::record_each(
+            in,
+            [&](const recording &rec, const record_event &e) {
+                loader.take(rec, e);
+            },
+            o);
         if (!r)
             throw detail::make_parse_error(r, file, doc.messages_);
         doc.blocks_ = loader.blocks();

@@ -147,7 +147,6 @@ class recorder {
         : out_(out), visit_(std::move(visit)) {}
 
     void section(const params::section &s) {
-        last_section_ = out_.items.size(); // its own, about to be added
         add_item(item_kind::section, s.name, {}, s.where);
     }
 
@@ -189,17 +188,31 @@ class recorder {
     void add_item(item_kind kind, std::string_view name, std::string_view value,
                   const params::location &at) {
         file(at.file_id, at.file);
-        recorded_item item;
+        recorded_item &item = next_item(kind);
+        if (kind == item_kind::section) // it is its own
+            last_section_ = out_.items.size() - 1;
         item.kind = kind;
-        item.name = name;
-        item.value = value;
+        item.name.assign(name.data(), name.size());
+        item.value.assign(value.data(), value.size());
         item.section = last_section_;
         item.where =
             recorded_location{at.file_id,    at.line,         at.column,
                               at.offset,     at.length,       at.lines,
                               at.value_line, at.value_column, at.value_offset};
-        out_.items.push_back(std::move(item));
         event(record_event::kind::item, out_.items.size() - 1);
+    }
+
+    // Where the next item goes: a new one; or, handing events over, the
+    // parameter let go of last, whose strings keep their room, so that a
+    // file's parameters cost no allocation each.
+    recorded_item &next_item(item_kind kind) {
+        if (spare_) {
+            spare_ = false;
+            if (kind == item_kind::parameter)
+                return out_.items.back();
+            out_.items.pop_back();
+        }
+        return out_.items.emplace_back();
     }
 
     // The file numbered `id`, recorded when it is first met: files are
@@ -230,10 +243,11 @@ class recorder {
             let_go_of_item();
     }
 
-    // Only the section that parameters still belong to stays, first.
+    // Only the section that parameters still belong to stays, first (and
+    // the parameter just handed over, as room for the next one).
     void let_go_of_item() {
         if (out_.items.back().kind == item_kind::parameter) {
-            out_.items.pop_back();
+            spare_ = true;
             return;
         }
         if (out_.items.size() > 1) {
@@ -247,6 +261,7 @@ class recorder {
     recording &out_;
     visitor visit_;
     std::size_t last_section_ = std::string::npos;
+    bool spare_ = false; // items.back() was let go of, its room kept
 };
 
 inline outcome run_recorder(const source &in, options opts, recorder &r) {
