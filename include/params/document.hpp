@@ -87,32 +87,32 @@ class file_name {
     // Against anything a std::string compares with or adds to.
     template <class T>
     friend auto operator==(const file_name &a, const T &b)
-        -> decltype(a.str() == b) {
+        -> decltype(std::declval<const std::string &>() == b) {
         return a.str() == b;
     }
     template <class T>
     friend auto operator==(const T &a, const file_name &b)
-        -> decltype(a == b.str()) {
+        -> decltype(a == std::declval<const std::string &>()) {
         return a == b.str();
     }
     template <class T>
     friend auto operator!=(const file_name &a, const T &b)
-        -> decltype(a.str() != b) {
+        -> decltype(std::declval<const std::string &>() != b) {
         return a.str() != b;
     }
     template <class T>
     friend auto operator!=(const T &a, const file_name &b)
-        -> decltype(a != b.str()) {
+        -> decltype(a != std::declval<const std::string &>()) {
         return a != b.str();
     }
     template <class T>
     friend auto operator+(const file_name &a, const T &b)
-        -> decltype(a.str() + b) {
+        -> decltype(std::declval<const std::string &>() + b) {
         return a.str() + b;
     }
     template <class T>
     friend auto operator+(const T &a, const file_name &b)
-        -> decltype(a + b.str()) {
+        -> decltype(a + std::declval<const std::string &>()) {
         return a + b.str();
     }
     friend std::ostream &operator<<(std::ostream &out, const file_name &f) {
