@@ -10,14 +10,6 @@ Origin OriginOf(const params::recording &r, const params::recorded_item &item) {
     return Origin{r.file_of(item.where).name, item.where.line};
 }
 
-params::recording ReadListing(const std::string &path,
-                              const ReadOptions &options) {
-    params::options o = params::record_options(); // skipped lines too
-    o.follow_includes = options.follow_includes;
-    o.max_file_size = options.max_file_size;
-    return params::record(params::file(path, path == "-" ? "-" : ""), o);
-}
-
 // The document layer folds and compares names as get must: one rule.
 std::string NormaliseName(std::string_view name) {
     return params::detail::fold_blanks(name);

@@ -22,21 +22,6 @@ struct Origin {
 
 Origin OriginOf(const params::recording &r, const params::recorded_item &item);
 
-struct ReadOptions {
-    bool follow_includes = true;
-    std::size_t max_file_size = 0; // as in params_options
-};
-
-// Reads `path` ("-" for standard input) whole: every section and
-// parameter of the file and of the files it includes, each with its file
-// and line. A parameter belongs to the section whose header came last
-// before it, in the order the parser delivers them (an included file's
-// parameters go to the including file's section until the included file
-// opens one of its own, which then goes on after the include, as for any
-// consumer of the events); before the first header the section is "".
-params::recording ReadListing(const std::string &path,
-                              const ReadOptions &options);
-
 // A name as the parser leaves it: each run of blanks one space, none at
 // either end.
 std::string NormaliseName(std::string_view name);

@@ -21,6 +21,14 @@ params::recording ReadForQuery(const std::string &path,
 // `params lint`'s to tell. Returns how many it showed.
 std::size_t ShowErrors(const params::recording &listing);
 
+// The same for one message of a recording; whether it was shown.
+bool ShowError(const params::recorded_message &m,
+               const params::recording &listing);
+
+// How get and list read `path`, as a source and the options of the parse.
+params::source QuerySource(const std::string &path);
+params::options QueryOptions(const ReadSettings &settings);
+
 // Whether `listing` was read to its end (includes too).
 bool ReadWhole(const params::recording &listing);
 
