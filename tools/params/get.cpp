@@ -40,13 +40,10 @@ class Matcher {
           name_(NormaliseName(request.name)) {}
 
     void operator()(const params::recording &r, const params::record_event &e) {
-        if (e.what == params::record_event::kind::message) {
-            ShowError(r.messages[e.index], r);
+        const params::recorded_item *item = ItemOrShowError(r, e);
+        if (item == nullptr)
             return;
-        }
-        if (e.what != params::record_event::kind::item)
-            return;
-        const params::recorded_item &p = r.items[e.index];
+        const params::recorded_item &p = *item;
         if (p.kind != params::item_kind::parameter ||
             !SameName(p.name, name_, request_.ignore_case) ||
             !SameName(r.section_of(p), section_, request_.ignore_case))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // params list FILE...: every parameter (or section) a line, or JSON.
 #include <cstdio>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -31,55 +32,65 @@ std::string OriginField(const Origin &origin) {
     return EscapeField(origin.file) + ":" + std::to_string(origin.line) + "\t";
 }
 
-void ListText(const params::recording &listing, const ListRequest &request) {
-    const item_kind listed =
-        request.sections ? item_kind::section : item_kind::parameter;
-    std::string out;
-    for (const params::recorded_item &item : listing.items) {
-        if (item.kind != listed)
-            continue;
-        if (request.show_origin)
-            out += OriginField(OriginOf(listing, item));
-        if (request.sections)
-            out += EscapeField(item.name) + "\n";
-        else
-            out += EscapeField(listing.section_of(item)) + "\t" +
-                   EscapeField(item.name) + "\t" + EscapeField(item.value) +
-                   "\n";
-    }
-    Write(out);
-}
+// What a listing shows of each item of one file, as the parse delivers
+// it: its errors on standard error, and the items asked for as lines (or
+// into the JSON array, which is written whole at the end).
+class Lister {
+  public:
+    Lister(const ListRequest &request, json *all)
+        : request_(request), all_(all),
+          listed_(request.sections ? item_kind::section
+                                   : item_kind::parameter) {}
 
-void AddJson(const params::recording &listing, const ListRequest &request,
-             json *all) {
-    const item_kind listed =
-        request.sections ? item_kind::section : item_kind::parameter;
-    for (const params::recorded_item &item : listing.items) {
-        if (item.kind != listed)
-            continue;
-        const Origin origin = OriginOf(listing, item);
-        json entry{{"file", origin.file}, {"line", origin.line}};
-        if (!request.sections)
-            entry["section"] = listing.section_of(item);
-        entry["name"] = item.name;
-        if (!request.sections)
-            entry["value"] = item.value;
-        all->push_back(std::move(entry));
+    void operator()(const params::recording &r, const params::record_event &e) {
+        const params::recorded_item *item = ItemOrShowError(r, e);
+        if (item == nullptr || item->kind != listed_)
+            return;
+        if (request_.json)
+            AddJson(r, *item);
+        else
+            Write(Line(r, *item));
     }
-}
+
+  private:
+    std::string Line(const params::recording &r,
+                     const params::recorded_item &item) const {
+        std::string line;
+        if (request_.show_origin)
+            line += OriginField(OriginOf(r, item));
+        if (request_.sections)
+            return line + EscapeField(item.name) + "\n";
+        return line + EscapeField(r.section_of(item)) + "\t" +
+               EscapeField(item.name) + "\t" + EscapeField(item.value) + "\n";
+    }
+
+    void AddJson(const params::recording &r,
+                 const params::recorded_item &item) {
+        const Origin origin = OriginOf(r, item);
+        json entry{{"file", origin.file}, {"line", origin.line}};
+        if (!request_.sections)
+            entry["section"] = r.section_of(item);
+        entry["name"] = item.name;
+        if (!request_.sections)
+            entry["value"] = item.value;
+        all_->push_back(std::move(entry));
+    }
+
+    const ListRequest &request_;
+    json *all_;
+    item_kind listed_;
+};
 
 } // namespace
 
 int RunList(const ListRequest &request) {
     bool all_read = true;
     json all = json::array();
+    Lister lister(request, &all);
     for (const std::string &file : request.files) {
-        const params::recording listing = ReadForQuery(file, request.read);
-        all_read = all_read && ReadWhole(listing);
-        if (request.json)
-            AddJson(listing, request, &all);
-        else
-            ListText(listing, request);
+        const params::outcome result = params::record_each(
+            QuerySource(file), std::ref(lister), QueryOptions(request.read));
+        all_read = all_read && static_cast<bool>(result);
     }
     if (request.json)
         Write(all.dump(2, ' ', false, json::error_handler_t::replace) + "\n");

@@ -18,14 +18,6 @@ params::options QueryOptions(const ReadSettings &settings) {
     return o;
 }
 
-params::recording ReadForQuery(const std::string &path,
-                               const ReadSettings &settings) {
-    const params::recording listing =
-        params::record(QuerySource(path), QueryOptions(settings));
-    ShowErrors(listing);
-    return listing;
-}
-
 bool ShowError(const params::recorded_message &m,
                const params::recording &listing) {
     if (m.level > 0)
@@ -36,13 +28,19 @@ bool ShowError(const params::recorded_message &m,
     return d.has_value();
 }
 
+const params::recorded_item *ItemOrShowError(const params::recording &r,
+                                             const params::record_event &e) {
+    if (e.what == params::record_event::kind::message)
+        ShowError(r.messages[e.index], r);
+    return e.what == params::record_event::kind::item ? &r.items[e.index]
+                                                      : nullptr;
+}
+
 std::size_t ShowErrors(const params::recording &listing) {
     std::size_t shown = 0;
     for (const params::recorded_message &m : listing.messages)
         shown += ShowError(m, listing) ? 1 : 0;
     return shown;
 }
-
-bool ReadWhole(const params::recording &listing) { return listing.parsed(); }
 
 } // namespace params_cli

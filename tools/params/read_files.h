@@ -12,10 +12,6 @@
 
 namespace params_cli {
 
-// Reads `path` as `settings` say, and shows its errors (ShowErrors).
-params::recording ReadForQuery(const std::string &path,
-                               const ReadSettings &settings);
-
 // The parse's errors (level 0) on standard error, each as the lint words
 // it: FILE:LINE:COLUMN: error: TEXT [rule]. Skipped lines are
 // `params lint`'s to tell. Returns how many it showed.
@@ -25,12 +21,14 @@ std::size_t ShowErrors(const params::recording &listing);
 bool ShowError(const params::recorded_message &m,
                const params::recording &listing);
 
+// What a reader that streams (get, list) does with one event: shows it
+// when it is an error, and returns the item when it is one (null else).
+const params::recorded_item *ItemOrShowError(const params::recording &r,
+                                             const params::record_event &e);
+
 // How get and list read `path`, as a source and the options of the parse.
 params::source QuerySource(const std::string &path);
 params::options QueryOptions(const ReadSettings &settings);
-
-// Whether `listing` was read to its end (includes too).
-bool ReadWhole(const params::recording &listing);
 
 } // namespace params_cli
 
