@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-// What `params get` and `params list` read: every section and parameter of
-// a file (and of the files it includes) with the file and line it comes
-// from, and the lookup of one name in one section.
+// What `params get` and `params list` share about the items they read:
+// where an item comes from, and names folded and compared as get must.
 #ifndef PARAMS_CLI_QUERY_H
 #define PARAMS_CLI_QUERY_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "params/record.hpp"
 
@@ -29,12 +27,6 @@ std::string NormaliseName(std::string_view name);
 // Whether two normalised names are the same, byte for byte or ignoring
 // ASCII case.
 bool SameName(std::string_view a, std::string_view b, bool ignore_case);
-
-// The parameters called `name` in sections called `section` (both
-// normalised first), in file order.
-std::vector<const params::recorded_item *>
-Lookup(const params::recording &listing, std::string_view section,
-       std::string_view name, bool ignore_case);
 
 } // namespace params_cli
 
