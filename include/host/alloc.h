@@ -7,10 +7,15 @@
  * and a realloc that grows a block to half as much again as asked, so that
  * most of the line buffer's 1024-byte steps find the room already there
  * (with glibc, which tells a block's room; elsewhere it is plain realloc).
- * Nothing is kept between parses: after the outermost parse the library
- * holds no memory. A host program (or a test that wants to count growth
- * steps or make the k-th allocation fail) installs its own with
- * params_set_allocator(). The parser itself runs the same code either way.
+ * With glibc it also keeps the large blocks a parse frees (64 KiB and up:
+ * a large file's bytes, a line buffer grown by a long line) for the next
+ * parse on the same thread, up to PARAMS_DEFAULT_KEPT_MEMORY bytes per
+ * thread or what params_set_kept_memory() sets, so that parsing the same
+ * kind of file again does not fault the same pages in again. A host
+ * program (or a test that wants to count growth steps or make the k-th
+ * allocation fail) installs its own with params_set_allocator(); the
+ * parser runs the same code and asks for the same blocks and growth steps
+ * either way, whatever is kept.
  */
 #ifndef PARAMS_HOST_ALLOC_H
 #define PARAMS_HOST_ALLOC_H
@@ -42,9 +47,24 @@ PARAMS_API int params_set_allocator(const params_allocator *alloc);
 /* The system allocator, for an allocator that wraps it. */
 PARAMS_API extern const params_allocator params_system_allocator;
 
-/* Does nothing: the system allocator keeps no freed blocks. Kept so that
- * hosts built against earlier versions, which kept some, still link and
- * run; any thread may call it any time. */
+/* The most bytes of freed blocks that the system allocator keeps for each
+ * thread's next parse: 4 MiB, enough for a 1 MiB file of long lines. */
+#define PARAMS_DEFAULT_KEPT_MEMORY (4u << 20)
+
+/* Sets that limit for every thread (0: keep nothing, every block goes
+ * back to malloc when freed) and returns the one it replaces. A thread
+ * that keeps more than the new limit gives it all back at once when it is
+ * the calling one, and otherwise when it next calls
+ * params_release_memory() or ends. */
+PARAMS_API size_t params_set_kept_memory(size_t max_bytes);
+
+/* The bytes the system allocator keeps for the calling thread now. */
+PARAMS_API size_t params_kept_memory(void);
+
+/* Gives back to malloc every block the system allocator keeps for the
+ * calling thread; a thread's blocks also go back when it ends. Safe at any
+ * time, from a handler during a parse too (the blocks the parse uses are
+ * not kept ones). */
 PARAMS_API void params_release_memory(void);
 
 /* Take, resize and release a block through the installed allocator. */

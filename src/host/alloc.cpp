@@ -1,20 +1,23 @@
 // SPDX-License-Identifier: MIT
 /*
  * The allocator seam, and the system allocator behind it when the host
- * installs none: malloc and free as they are, and a realloc that keeps room
- * to spare, because the line buffer grows 1024 bytes a step and a long line
- * would otherwise copy itself on every step that malloc cannot extend in
- * place. Nothing is kept between parses: what the parser frees goes back to
- * malloc at once, so the sanitizers and valgrind see every block, and a
- * forked child inherits nothing of ours.
+ * installs none: malloc and free, and a realloc that keeps room to spare,
+ * because the line buffer grows 1024 bytes a step and a long line would
+ * otherwise copy itself on every step that malloc cannot extend in place.
+ * Large freed blocks are kept for the thread's next parse, up to a limit
+ * (kept_blocks.h), so that a parse of a long line does not fault the pages
+ * of its buffer in again each time; the parser still asks for every block
+ * and growth step, so a host's allocator sees them all.
  */
 #include "host/alloc.h"
 #include "host/internal.h"
+#include "host/kept_blocks.h"
 
 #include <atomic>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -67,9 +70,30 @@ void *HandOut(void *block, size_t size) {
     return block;
 }
 
+/* Moves a block's bytes into a kept block that has room for `size`, or
+ * returns null when none has. */
+void *MoveIntoKeptBlock(void *block, size_t size) {
+    size_t room = 0;
+    void *kept = params::host::TakeKeptBlock(size, &room);
+    if (kept == nullptr)
+        return nullptr;
+    HandOut(kept, size);
+    if (block != nullptr) {
+        size_t old = malloc_usable_size(block);
+#ifdef PARAMS_ASAN
+        __asan_unpoison_memory_region(block, old); /* its spare too */
+#endif
+        std::memcpy(kept, block, old < size ? old : size);
+        std::free(block);
+    }
+    return kept;
+}
+
 void *SystemRealloc(void *, void *block, size_t size) {
     if (block != nullptr && malloc_usable_size(block) >= size)
         return HandOut(block, size);
+    if (void *kept = MoveIntoKeptBlock(block, size))
+        return kept;
     /* Half as much again, so that the steps that follow find the room; the
      * exact size when the spare does not fit (or is refused). */
     const size_t spare = size / 2;
@@ -81,23 +105,32 @@ void *SystemRealloc(void *, void *block, size_t size) {
     return grown == nullptr ? nullptr : HandOut(grown, size);
 }
 
+void *SystemMalloc(void *, size_t size) {
+    if (size >= params::host::kKeptBlockMin)
+        if (void *kept = MoveIntoKeptBlock(nullptr, size))
+            return kept;
+    return std::malloc(size);
+}
+
+void SystemFree(void *, void *block) {
+    if (!params::host::KeepBlock(block, malloc_usable_size(block)))
+        std::free(block);
+}
+
 #else /* no way to ask a block's room: let realloc decide */
 
 void *SystemRealloc(void *, void *block, size_t size) {
     return std::realloc(block, size);
 }
-
-#endif
-
 void *SystemMalloc(void *, size_t size) { return std::malloc(size); }
 void SystemFree(void *, void *block) { std::free(block); }
+
+#endif
 
 } // namespace
 
 extern "C" const params_allocator params_system_allocator = {
     SystemMalloc, SystemRealloc, SystemFree, nullptr};
-
-extern "C" void params_release_memory(void) {}
 
 extern "C" void params_parse_started(void) { parses_running.fetch_add(1); }
 
