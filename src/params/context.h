@@ -49,6 +49,7 @@ struct Frame {
 struct Context {
     const params_options *options;
     const char *include_name;
+    size_t include_name_length;
     int max_include_depth;
     size_t max_includes;
     size_t max_include_bytes;

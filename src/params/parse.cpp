@@ -243,6 +243,7 @@ Context NewContext(const params_options *o) {
     ctx.options = o;
     ctx.include_name = o->include_name != nullptr ? o->include_name
                                                   : PARAMS_DEFAULT_INCLUDE_NAME;
+    ctx.include_name_length = std::strlen(ctx.include_name);
     ctx.max_include_depth =
         OrDefault(o->max_include_depth, PARAMS_DEFAULT_MAX_INCLUDE_DEPTH);
     ctx.max_includes =
@@ -358,11 +359,25 @@ int ContextSection(Context *ctx, ConfFile *f, char *name) {
     return 0;
 }
 
+namespace {
+
+/* The scanners put the value right after the name's NUL, so the name's
+ * length costs nothing, and it tells almost every name from the include
+ * parameter's before any byte is compared. */
+inline bool IsIncludeName(const Context *ctx, const char *name,
+                          const char *value) {
+    const size_t length = static_cast<size_t>(value - name) - 1;
+    return length == ctx->include_name_length &&
+           std::memcmp(name, ctx->include_name, length) == 0;
+}
+
+} // namespace
+
 int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value) {
     const params_options &o = *ctx->options;
     /* Before the handler, which may start a parse that overwrites both. */
     char *include = nullptr;
-    if (o.ignore_includes == 0 && std::strcmp(name, ctx->include_name) == 0) {
+    if (o.ignore_includes == 0 && IsIncludeName(ctx, name, value)) {
         include = ResolveInclude(f->frame->path, value);
         if (include == nullptr) {
             ctx->stop = PARAMS_OUT_OF_MEMORY;

@@ -68,7 +68,8 @@ void myfile_close(ConfFile *f);
  * Returns pm_process()'s result. */
 int ProcessFile(ConfFile *f, const char *FileName, const Handlers &h);
 
-/* parse.cpp: what a scan with a context calls. */
+/* parse.cpp: what a scan with a context calls. A parameter's value starts
+ * right after the NUL that ends its name, in the one line buffer. */
 int ContextSection(Context *ctx, ConfFile *f, char *name);
 int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value);
 /* A file of the call is about to close, after its scan gave `result`; and
