@@ -24,6 +24,7 @@
 #error "<params/document.hpp> needs C++17 (e.g. -std=c++17)"
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -339,31 +341,79 @@ inline void insert_id(id_slot *slots, std::size_t count, std::uint64_t hash,
     slots[i] = id_slot{id, check_of(hash)};
 }
 
-// Where a setting is: its block, and its place among the block's settings.
-struct setting_ref {
-    std::uint32_t block = 0;
-    std::uint32_t index = 0;
+// A name's slot in its section's run: its number in the section plus one
+// (0: a free slot) in the low `id_bits` bits, as few as the section's
+// settings need, and as many of the hash's high half as the rest can hold,
+// so that most misses are told without reading the name itself.
+struct name_slots {
+    std::size_t count = 0;
+    unsigned id_bits = 0;
+
+    std::uint32_t tag(std::uint64_t hash) const noexcept {
+        return static_cast<std::uint32_t>(check_of(hash) *
+                                          (std::uint64_t{1} << id_bits));
+    }
+    bool tag_matches(std::uint32_t slot, std::uint32_t tag) const noexcept {
+        return (std::uint64_t{slot ^ tag} >> id_bits) == 0;
+    }
+    std::uint32_t id_in(std::uint32_t slot) const noexcept {
+        const std::uint64_t mask = (std::uint64_t{1} << id_bits) - 1;
+        return static_cast<std::uint32_t>(slot & mask) - 1;
+    }
+
+    // The id of this hash whose name same(id) accepts, or id_slot::none.
+    template <class Same>
+    std::uint32_t find(const std::uint32_t *slots, std::uint64_t hash,
+                       Same same) const {
+        if (count == 0)
+            return id_slot::none;
+        const std::uint32_t t = tag(hash);
+        for (std::size_t i = hash % count;; i = i + 1 == count ? 0 : i + 1) {
+            if (slots[i] == 0)
+                return id_slot::none;
+            if (tag_matches(slots[i], t) && same(id_in(slots[i])))
+                return id_in(slots[i]);
+        }
+    }
+
+    void insert(std::uint32_t *slots, std::uint64_t hash,
+                std::uint32_t id) const noexcept {
+        std::size_t i = hash % count;
+        while (slots[i] != 0)
+            i = i + 1 == count ? 0 : i + 1;
+        slots[i] = tag(hash) | (id + 1);
+    }
 };
+
+// The bits that numbers up to n need.
+inline unsigned bits_for(std::size_t n) noexcept {
+    unsigned bits = 0;
+    while (bits < 64 && (n >> bits) != 0)
+        ++bits;
+    return bits;
+}
 
 // The lookups of a document, built once over its blocks: each section
 // (the blocks of one name, as the document compares names) in the order it
-// first appears, and in it each name, with its last occurrence and, for a
-// name set more than once, every occurrence in file order. A lookup costs
-// what it returns. Each section's names have a run of slots of their own,
-// so that the lookups in one section stay in a few cache lines. The index
-// holds only numbers into the blocks, which are handed to each call.
+// first appears, and in it each name in the order it first appears there,
+// with its last occurrence and, for a name set more than once, every
+// occurrence in file order. A lookup costs what it returns. Within a
+// section a setting is known by its number among the section's settings in
+// file order, and a name by its number among the section's names: each
+// name costs 4 bytes and each setting a slot of 4 bytes, three in four
+// used, and each section's slots are a run of their own, so that the
+// lookups in one section stay in a few cache lines. The index holds only
+// numbers into the blocks, which are handed to each call.
 class document_index {
   public:
     static constexpr std::uint32_t none = id_slot::none;
 
-    struct name_entry {
-        setting_ref last;
-        std::uint32_t next_in_section = none; // in first-appearance order
-        std::uint32_t repeats = none;         // into repeats(), or none
-    };
     struct section_entry {
         std::uint32_t first_block = 0;
-        std::uint32_t first_name = none, last_name = none;
+        std::uint32_t runs = 0, run_count = 0;   // its blocks, in runs_
+        std::uint32_t names = 0, name_count = 0; // its names, in last_
+        std::uint32_t settings = 0;
+        unsigned id_bits = 0;
         std::size_t slots = 0, slot_count = 0; // its run in name_slots_
     };
 
@@ -371,44 +421,27 @@ class document_index {
         match_ = match;
         if (blocks.size() >= none)
             throw std::length_error("params::document: too many items");
-        section_slots_.assign(slots_for(blocks.size()), id_slot{});
-        std::vector<std::uint32_t> section_of_block;
-        section_of_block.reserve(blocks.size());
+        const std::vector<std::uint32_t> section_of_block =
+            add_sections(blocks);
+        place_runs(blocks, section_of_block);
         std::size_t settings = 0;
-        for (std::uint32_t b = 0; b < blocks.size(); ++b) {
-            const std::uint32_t section = add_section(blocks, b);
-            section_of_block.push_back(section);
-            sections_[section].slot_count += blocks[b].settings.size();
-            settings += blocks[b].settings.size();
-        }
-        if (settings >= none)
-            throw std::length_error("params::document: too many items");
-        std::size_t slots = 0;
-        for (section_entry &s : sections_) {
-            s.slots = slots;
-            s.slot_count = slots_for(s.slot_count);
-            slots += s.slot_count;
-        }
-        name_slots_.assign(slots, id_slot{});
-        names_.reserve(settings);
-        for (std::uint32_t b = 0; b < blocks.size(); ++b)
-            for (std::uint32_t i = 0; i < blocks[b].settings.size(); ++i)
-                add_setting(blocks, sections_[section_of_block[b]],
-                            setting_ref{b, i});
-        names_.shrink_to_fit();
+        for (const section_entry &s : sections_)
+            settings += s.settings;
+        last_.reserve(settings);
+        repeated_.reserve(last_.capacity());
+        std::unordered_map<std::uint32_t, std::size_t> repeats_of;
+        for (section_entry &s : sections_)
+            add_names(blocks, s, repeats_of);
+        last_.shrink_to_fit();
+        repeated_.shrink_to_fit();
+        std::sort(repeats_.begin(), repeats_.end(),
+                  [](const repeat_list &a, const repeat_list &b) {
+                      return a.name < b.name;
+                  });
     }
 
     const std::vector<section_entry> &sections() const noexcept {
         return sections_;
-    }
-    const std::vector<name_entry> &names() const noexcept { return names_; }
-
-    // Every occurrence, in file order.
-    const std::vector<setting_ref> &repeats(const name_entry &e) const {
-        return repeats_[e.repeats];
-    }
-    setting_ref first(const name_entry &e) const {
-        return e.repeats == none ? e.last : repeats_[e.repeats].front();
     }
 
     // The section of this (folded) name, or null.
@@ -419,24 +452,166 @@ class document_index {
         return id == none ? nullptr : &sections_[id];
     }
 
-    // The entry of this (folded) name in that (folded) section, or null.
-    const name_entry *find(const std::vector<section_block> &blocks,
-                           std::string_view section,
-                           std::string_view name) const {
-        const section_entry *s = this->section(blocks, section);
-        if (s == nullptr)
-            return nullptr;
-        const std::uint32_t id =
-            find_name(blocks, *s, name, hash_name(name, match_));
-        return id == none ? nullptr : &names_[id];
+    // The number of this (folded) name in the section, or none.
+    std::uint32_t find(const std::vector<section_block> &blocks,
+                       const section_entry &s, std::string_view name) const {
+        return find_name(blocks, s, name, hash_name(name, match_));
     }
 
-    static const setting &at(const std::vector<section_block> &blocks,
-                             setting_ref r) {
-        return blocks[r.block].settings[r.index];
+    // A name's last and first occurrence, and each in file order.
+    const setting &last(const std::vector<section_block> &blocks,
+                        const section_entry &s, std::uint32_t id) const {
+        return at(blocks, s, last_[s.names + id]);
+    }
+    const setting &first(const std::vector<section_block> &blocks,
+                         const section_entry &s, std::uint32_t id) const {
+        if (!repeated_[s.names + id])
+            return last(blocks, s, id);
+        return at(blocks, s, repeats_of(s.names + id).front());
+    }
+    template <class F>
+    void each(const std::vector<section_block> &blocks, const section_entry &s,
+              std::uint32_t id, F f) const {
+        if (!repeated_[s.names + id]) {
+            f(last(blocks, s, id));
+            return;
+        }
+        for (std::uint32_t n : repeats_of(s.names + id))
+            f(at(blocks, s, n));
     }
 
   private:
+    // One block of a section, and the number of its first setting there.
+    struct block_run {
+        std::uint32_t block = 0;
+        std::uint32_t first = 0;
+    };
+    // The settings of a name set more than once, by their numbers.
+    struct repeat_list {
+        std::uint32_t name = 0; // into last_
+        std::vector<std::uint32_t> settings;
+    };
+
+    static name_slots slots_of(const section_entry &s) noexcept {
+        return name_slots{s.slot_count, s.id_bits};
+    }
+
+    // The section's setting of this number: in its only block, or in the
+    // last of its blocks that starts at or before it.
+    const setting &at(const std::vector<section_block> &blocks,
+                      const section_entry &s, std::uint32_t n) const {
+        const block_run *run = runs_.data() + s.runs;
+        if (s.run_count > 1)
+            run = std::upper_bound(run + 1, run + s.run_count, n,
+                                   [](std::uint32_t v, const block_run &r) {
+                                       return v < r.first;
+                                   }) -
+                  1;
+        return blocks[run->block].settings[n - run->first];
+    }
+
+    const std::vector<std::uint32_t> &repeats_of(std::uint32_t name) const {
+        return std::lower_bound(repeats_.begin(), repeats_.end(), name,
+                                [](const repeat_list &r, std::uint32_t v) {
+                                    return r.name < v;
+                                })
+            ->settings;
+    }
+
+    // Each block's section, the sections made in first-appearance order
+    // with their counts of blocks and settings.
+    std::vector<std::uint32_t>
+    add_sections(const std::vector<section_block> &blocks) {
+        section_slots_.assign(slots_for(blocks.size()), id_slot{});
+        std::vector<std::uint32_t> section_of_block;
+        section_of_block.reserve(blocks.size());
+        std::size_t settings = 0;
+        for (std::uint32_t b = 0; b < blocks.size(); ++b) {
+            section_entry &s = sections_[add_section(blocks, b)];
+            section_of_block.push_back(
+                static_cast<std::uint32_t>(&s - sections_.data()));
+            ++s.run_count;
+            settings += blocks[b].settings.size();
+            if (settings >= none)
+                throw std::length_error("params::document: too many items");
+            s.settings += static_cast<std::uint32_t>(blocks[b].settings.size());
+        }
+        sections_.shrink_to_fit();
+        return section_of_block;
+    }
+
+    // Each section's runs of blocks and of slots.
+    void place_runs(const std::vector<section_block> &blocks,
+                    const std::vector<std::uint32_t> &section_of_block) {
+        std::uint32_t runs = 0;
+        std::size_t slots = 0;
+        for (section_entry &s : sections_) {
+            s.runs = runs;
+            runs += s.run_count;
+            s.run_count = 0; // counted again as the runs are placed
+            s.slots = slots;
+            s.slot_count = slots_for(s.settings);
+            s.id_bits = bits_for(s.settings);
+            slots += s.slot_count;
+        }
+        runs_.resize(blocks.size());
+        std::vector<std::uint32_t> next_setting(sections_.size(), 0);
+        for (std::uint32_t b = 0; b < blocks.size(); ++b) {
+            const std::uint32_t id = section_of_block[b];
+            section_entry &s = sections_[id];
+            runs_[s.runs + s.run_count++] = block_run{b, next_setting[id]};
+            next_setting[id] +=
+                static_cast<std::uint32_t>(blocks[b].settings.size());
+        }
+        name_slots_.assign(slots, 0);
+    }
+
+    // The section's names, in the order they first appear in it.
+    void add_names(const std::vector<section_block> &blocks, section_entry &s,
+                   std::unordered_map<std::uint32_t, std::size_t> &repeats_of) {
+        s.names = static_cast<std::uint32_t>(last_.size());
+        std::uint32_t n = 0;
+        for (std::uint32_t r = 0; r < s.run_count; ++r)
+            for (const setting &st : blocks[runs_[s.runs + r].block].settings)
+                add_name(blocks, s, st.name, n++, repeats_of);
+        s.name_count = static_cast<std::uint32_t>(last_.size()) - s.names;
+    }
+
+    // The setting numbered n in the section: a name of its own, or a
+    // further occurrence of one.
+    void add_name(const std::vector<section_block> &blocks,
+                  const section_entry &s, std::string_view name,
+                  std::uint32_t n,
+                  std::unordered_map<std::uint32_t, std::size_t> &repeats_of) {
+        const std::uint64_t hash = hash_name(name, match_);
+        const std::uint32_t id = find_name(blocks, s, name, hash);
+        if (id == none) {
+            const auto added = static_cast<std::uint32_t>(last_.size());
+            last_.push_back(n);
+            repeated_.push_back(false);
+            slots_of(s).insert(name_slots_.data() + s.slots, hash,
+                               added - s.names);
+            return;
+        }
+        const std::uint32_t global = s.names + id;
+        if (!repeated_[global]) {
+            repeated_[global] = true;
+            repeats_of.emplace(global, repeats_.size());
+            repeats_.push_back(repeat_list{global, {last_[global]}});
+        }
+        repeats_[repeats_of[global]].settings.push_back(n);
+        last_[global] = n;
+    }
+
+    std::uint32_t find_name(const std::vector<section_block> &blocks,
+                            const section_entry &s, std::string_view name,
+                            std::uint64_t hash) const {
+        return slots_of(s).find(
+            name_slots_.data() + s.slots, hash, [&](std::uint32_t id) {
+                return same_name(name, last(blocks, s, id).name, match_);
+            });
+    }
+
     std::uint32_t find_section(const std::vector<section_block> &blocks,
                                std::string_view name,
                                std::uint64_t hash) const {
@@ -448,18 +623,6 @@ class document_index {
                        });
     }
 
-    // Every occurrence of an entry has, as the document compares names,
-    // its name: the last one stands for all.
-    std::uint32_t find_name(const std::vector<section_block> &blocks,
-                            const section_entry &s, std::string_view name,
-                            std::uint64_t hash) const {
-        return find_id(name_slots_.data() + s.slots, s.slot_count, hash,
-                       [&](std::uint32_t id) {
-                           return same_name(
-                               name, at(blocks, names_[id].last).name, match_);
-                       });
-    }
-
     std::uint32_t add_section(const std::vector<section_block> &blocks,
                               std::uint32_t block) {
         const std::string &name = blocks[block].name;
@@ -468,39 +631,21 @@ class document_index {
         if (id != none)
             return id;
         id = static_cast<std::uint32_t>(sections_.size());
-        sections_.push_back(section_entry{block, none, none, 0, 0});
+        section_entry s;
+        s.first_block = block;
+        sections_.push_back(s);
         insert_id(section_slots_.data(), section_slots_.size(), hash, id);
         return id;
     }
 
-    void add_setting(const std::vector<section_block> &blocks, section_entry &s,
-                     setting_ref where) {
-        const std::string &name = at(blocks, where).name;
-        const std::uint64_t hash = hash_name(name, match_);
-        const std::uint32_t id = find_name(blocks, s, name, hash);
-        if (id != none) {
-            name_entry &e = names_[id];
-            if (e.repeats == none) {
-                e.repeats = static_cast<std::uint32_t>(repeats_.size());
-                repeats_.push_back({e.last});
-            }
-            repeats_[e.repeats].push_back(where);
-            e.last = where;
-            return;
-        }
-        const auto added = static_cast<std::uint32_t>(names_.size());
-        names_.push_back(name_entry{where, none, none});
-        (s.last_name == none ? s.first_name
-                             : names_[s.last_name].next_in_section) = added;
-        s.last_name = added;
-        insert_id(name_slots_.data() + s.slots, s.slot_count, hash, added);
-    }
-
     name_match match_ = name_match::exact;
     std::vector<section_entry> sections_; // in first-appearance order
-    std::vector<name_entry> names_;       // in first-appearance order
-    std::vector<std::vector<setting_ref>> repeats_;
-    std::vector<id_slot> section_slots_, name_slots_;
+    std::vector<block_run> runs_;         // each section's together
+    std::vector<std::uint32_t> last_;     // by name, each section's together
+    std::vector<bool> repeated_;          // by name
+    std::vector<repeat_list> repeats_;    // by name
+    std::vector<id_slot> section_slots_;
+    std::vector<std::uint32_t> name_slots_;
 };
 
 // Builds a document's blocks and messages from the parse's events. While
@@ -674,10 +819,9 @@ class document {
     // appear in it, as first spelt.
     std::vector<std::string> names(std::string_view section) const {
         std::vector<std::string> out;
-        for_each_name(section,
-                      [&](const detail::document_index::name_entry &e) {
-                          out.push_back(at(index_.first(e)).name);
-                      });
+        for_each_name(section, [&](const section_entry &s, std::uint32_t id) {
+            out.push_back(index_.first(blocks_, s, id).name);
+        });
         return out;
     }
 
@@ -685,9 +829,9 @@ class document {
     // occurrence: the setting that find() and get() read.
     std::vector<named_setting> items(std::string_view section) const {
         std::vector<named_setting> out;
-        for_each_name(section, [&](const detail::document_index::name_entry
-                                       &e) {
-            out.push_back(named_setting{at(index_.first(e)).name, &at(e.last)});
+        for_each_name(section, [&](const section_entry &s, std::uint32_t id) {
+            out.push_back(named_setting{index_.first(blocks_, s, id).name,
+                                        &index_.last(blocks_, s, id)});
         });
         return out;
     }
@@ -695,25 +839,22 @@ class document {
     // The name's last occurrence in the section (over all its blocks), or
     // null.
     const setting *find(std::string_view section, std::string_view name) const {
-        const detail::document_index::name_entry *e = lookup(section, name);
-        return e == nullptr ? nullptr : &at(e->last);
+        const section_entry *s = nullptr;
+        const std::uint32_t id = lookup(section, name, s);
+        return id == detail::document_index::none
+                   ? nullptr
+                   : &index_.last(blocks_, *s, id);
     }
 
     // Every occurrence of the name in the section, in file order.
     std::vector<setting> all(std::string_view section,
                              std::string_view name) const {
-        const detail::document_index::name_entry *e = lookup(section, name);
+        const section_entry *s = nullptr;
+        const std::uint32_t id = lookup(section, name, s);
         std::vector<setting> out;
-        if (e == nullptr)
-            return out;
-        if (e->repeats == detail::document_index::none) {
-            out.push_back(at(e->last));
-            return out;
-        }
-        const std::vector<detail::setting_ref> &every = index_.repeats(*e);
-        out.reserve(every.size());
-        for (detail::setting_ref r : every)
-            out.push_back(at(r));
+        if (id != detail::document_index::none)
+            index_.each(blocks_, *s, id,
+                        [&](const setting &each) { out.push_back(each); });
         return out;
     }
 
@@ -767,27 +908,26 @@ class document {
         return doc;
     }
 
-    const setting &at(detail::setting_ref r) const {
-        return detail::document_index::at(blocks_, r);
-    }
+    using section_entry = detail::document_index::section_entry;
 
-    const detail::document_index::name_entry *
-    lookup(std::string_view section, std::string_view name) const {
+    // The name's number in its section (set in `s`), or none.
+    std::uint32_t lookup(std::string_view section, std::string_view name,
+                         const section_entry *&s) const {
         std::string section_storage, name_storage;
-        return index_.find(blocks_, detail::folded(section, section_storage),
-                           detail::folded(name, name_storage));
+        s = index_.section(blocks_, detail::folded(section, section_storage));
+        if (s == nullptr)
+            return detail::document_index::none;
+        return index_.find(blocks_, *s, detail::folded(name, name_storage));
     }
 
     template <class F> void for_each_name(std::string_view section, F f) const {
         std::string storage;
-        const detail::document_index::section_entry *s =
+        const section_entry *s =
             index_.section(blocks_, detail::folded(section, storage));
         if (s == nullptr)
             return;
-        const auto &entries = index_.names();
-        for (std::uint32_t n = s->first_name; n != detail::document_index::none;
-             n = entries[n].next_in_section)
-            f(entries[n]);
+        for (std::uint32_t id = 0; id < s->name_count; ++id)
+            f(*s, id);
     }
 
     std::vector<section_block> blocks_;
