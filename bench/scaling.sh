@@ -16,8 +16,8 @@
 # on a few families: the benchmarks' typical file, and one name set in each
 # of many blocks of one section, up to 16n.
 #
-#   bench/scaling.sh                  every family, both calls (about 85 s on a
-#                                     busy machine, after the build)
+#   bench/scaling.sh                  every family, both calls (about 110 s
+#                                     on a busy machine, after the build)
 #   bench/scaling.sh cont-value ...   only the families named
 #
 #   SCALING_BUILD=DIR    build directory (build/scale), configured through
