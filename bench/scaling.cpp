@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: MIT
 //
 // The driver of bench/scaling.sh: times a parse call on one family of
-// inputs at four sizes, n, 2n, 4n and 8n bytes, and says whether the time
-// grows linearly with the size.
+// inputs at doubling sizes, n, 2n, 4n, 8n bytes (and 16n for the families
+// of continued values, the long line and the document call), and says
+// whether the time grows linearly with the size.
 //
 //   scaling --list                     the families, one "name codepage" a
 //                                      line
-//   scaling FAMILY BYTES RUNS LIMIT [CALL]
+//   scaling --header DOUBLINGS         the table's header, with columns for
+//                                      DOUBLINGS (at least 4) doublings
+//   scaling FAMILY BYTES RUNS LIMIT [CALL [DOUBLINGS]]
 //                                      one table row for FAMILY from
 //                                      n = BYTES; exit status 1 when the
-//                                      median of the three doubling ratios
-//                                      passes LIMIT. CALL is pm_process
+//                                      median of the doubling ratios
+//                                      passes LIMIT. DOUBLINGS, when given
+//                                      and not 0, replaces the family's
+//                                      own count. CALL is pm_process
 //                                      (the default), locations:
 //                                      params_parse() with locations on
 //                                      and a message handler, which takes
@@ -26,7 +31,10 @@
 // repeated to fill its share of the size: a shape that makes one scanner
 // loop long, which is where a search that starts over from the line's or
 // the file's beginning turns the parse quadratic. One, typical, is the
-// benchmarks' server-style file instead (bench/inputs.cpp).
+// benchmarks' server-style file instead (bench/inputs.cpp). The families
+// whose value is continued over many lines, and the one long line, are
+// timed one doubling further: the line buffer grows with such a value, and
+// what each growth costs shows only when it is large.
 //
 // The input is served from memory (params_set_file_loader), to either call
 // alike, and the time is taken around the whole call inside the process: at
@@ -58,12 +66,21 @@ struct Piece {
     double share;
 };
 
+constexpr int kDoublings = 3, kLongDoublings = 4;
+
 struct Family {
     std::string name;
     int codepage;
     std::vector<Piece> pieces;
     std::string (*make)(size_t bytes) = nullptr; // in place of the pieces
+    int doublings = kDoublings;
 };
+
+// A family of continued values, or the long line: timed to 16n.
+Family Long(Family f) {
+    f.doublings = kLongDoublings;
+    return f;
+}
 
 std::string Typical(size_t bytes) {
     return params_bench::Typical(bytes, params_bench::kSeed);
@@ -81,12 +98,20 @@ std::vector<Family> SingleByteFamilies() {
         {"header-long-junk", 0, {{"[a]", 0}, {"junk ", 1}}},
         {"header-blanks", 0, {{"[a", 0}, {" \t", 1}, {"b]\n", 0}}},
         // Backslash-newline continuation over many lines.
-        {"cont-value", 0, {{"x = ", 0}, {"abc \\\n", 1}, {"end\n", 0}}},
-        {"cont-value-bare", 0, {{"x = a \\\n", 0}, {"\\\n", 1}, {"end\n", 0}}},
-        {"cont-value-blank", 0, {{"x = a \\\n", 0}, {" \\\n", 1}, {"\n", 0}}},
-        {"cont-values-short", 0, {{"x = a \\\n b \\\n c\n", 1}}},
-        {"cont-name", 0, {{"ab \\\n", 1}, {"= v\n", 0}}},
-        {"cont-header", 0, {{"[", 0}, {"ab \\\n", 1}, {"]\n", 0}}},
+        Long({"cont-value", 0, {{"x = ", 0}, {"abc \\\n", 1}, {"end\n", 0}}}),
+        Long({"cont-value-bare",
+              0,
+              {{"x = a \\\n", 0}, {"\\\n", 1}, {"end\n", 0}}}),
+        Long({"cont-value-blank",
+              0,
+              {{"x = a \\\n", 0}, {" \\\n", 1}, {"\n", 0}}}),
+        Long({"cont-values-short", 0, {{"x = a \\\n b \\\n c\n", 1}}}),
+        Long({"cont-name", 0, {{"ab \\\n", 1}, {"= v\n", 0}}}),
+        Long({"cont-header", 0, {{"[", 0}, {"ab \\\n", 1}, {"]\n", 0}}}),
+        // One value on one line.
+        Long({"long-line",
+              0,
+              {{"[s]\nk = ", 0}, {"vvvvvvvvvvvvvvvv", 1}, {"\n", 0}}}),
         // Comments.
         {"comment-long", 0, {{"#", 0}, {"comment ", 1}, {"\n", 0}}},
         {"comments", 0, {{"# comment\n", 1}}},
@@ -142,33 +167,37 @@ std::vector<Family> DoubleByteFamilies(int cp, const std::string &lead) {
         // Two lead bytes make a character: the backslash stands alone and
         // continues the value. With three the backslash is the second byte
         // of a character, and every line is a line of its own.
-        {p + "lead2-bs-lines",
-         cp,
-         {{"x = ", 0}, {LL + "\\\n", 1}, {"end\n", 0}}},
+        Long({p + "lead2-bs-lines",
+              cp,
+              {{"x = ", 0}, {LL + "\\\n", 1}, {"end\n", 0}}}),
         {p + "lead3-bs-lines", cp, {{"x = ", 0}, {LL + L + "\\\n", 1}}},
-        {p + "lead-run-bs-lines",
-         cp,
-         {{"x = ", 0}, {LL, 0.5}, {"\\\n", 0.5}, {"end\n", 0}}},
-        {p + "lead-run-odd-bs-lines",
-         cp,
-         {{"x = " + L, 0}, {LL, 0.5}, {"\\\n", 0.5}, {"end\n", 0}}},
+        Long({p + "lead-run-bs-lines",
+              cp,
+              {{"x = ", 0}, {LL, 0.5}, {"\\\n", 0.5}, {"end\n", 0}}}),
+        Long({p + "lead-run-odd-bs-lines",
+              cp,
+              {{"x = " + L, 0}, {LL, 0.5}, {"\\\n", 0.5}, {"end\n", 0}}}),
         {p + "lead-run-bs-run",
          cp,
          {{"x = ", 0}, {L, 0.5}, {"\\", 0.5}, {"\n", 0}}},
-        {p + "lead-blank-cont",
-         cp,
-         {{"x = ", 0}, {L + " \\\n", 1}, {"end\n", 0}}},
-        {p + "trail-bs-cont",
-         cp,
-         {{"x = ", 0}, {L + "\\\\\n", 1}, {"end\n", 0}}},
-        {p + "mixed-cont",
-         cp,
-         {{"x = ", 0}, {"ab" + L + "\x40" + L + "\\ \\\n", 1}, {"end\n", 0}}},
-        {p + "cont-values-short",
-         cp,
-         {{"x = a" + L + "\x40 \\\n b" + L + "\\\\\n c\n", 1}}},
-        {p + "cont-name", cp, {{L + "\x40 \\\n", 1}, {"= v\n", 0}}},
-        {p + "cont-header", cp, {{"[", 0}, {L + "\x40 \\\n", 1}, {"]\n", 0}}},
+        Long({p + "lead-blank-cont",
+              cp,
+              {{"x = ", 0}, {L + " \\\n", 1}, {"end\n", 0}}}),
+        Long({p + "trail-bs-cont",
+              cp,
+              {{"x = ", 0}, {L + "\\\\\n", 1}, {"end\n", 0}}}),
+        Long({p + "mixed-cont",
+              cp,
+              {{"x = ", 0},
+               {"ab" + L + "\x40" + L + "\\ \\\n", 1},
+               {"end\n", 0}}}),
+        Long({p + "cont-values-short",
+              cp,
+              {{"x = a" + L + "\x40 \\\n b" + L + "\\\\\n c\n", 1}}}),
+        Long({p + "cont-name", cp, {{L + "\x40 \\\n", 1}, {"= v\n", 0}}}),
+        Long({p + "cont-header",
+              cp,
+              {{"[", 0}, {L + "\x40 \\\n", 1}, {"]\n", 0}}}),
         {p + "bs-name-empty-lines",
          cp,
          {{"x" + L + "\x40", 0}, {"\\ ", 0.5}, {"\n", 0.5}, {"= v\n", 0}}},
@@ -326,42 +355,101 @@ double Median(std::vector<double> v) {
     return n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-int Measure(const Family &f, size_t base, int runs, double limit, Call call) {
-    constexpr int kSizes = 4;
+// The table's columns: the time at each size, the ratio of each doubling,
+// their median, ns per byte and the handlers' calls at the largest size.
+// Rows with fewer doublings than the header leave a "-" in the columns
+// they do not fill.
+int Columns(int doublings) { return std::max(doublings, kLongDoublings); }
+
+void PrintHeader(int doublings) {
+    std::printf("%-34s %-10s %5s", "family", "call", "cp");
+    for (int s = 0; s <= Columns(doublings); ++s)
+        std::printf(" %9s", (s == 0 ? "n"s : std::to_string(1 << s) + "n")
+                                .append(" ms")
+                                .c_str());
+    std::printf(" ");
+    for (int s = 1; s <= Columns(doublings); ++s)
+        std::printf(" %5s", ("x" + std::to_string(1 << s)).c_str());
+    std::printf("  %6s  %6s %9s  %s\n", "median", "ns/B", "calls", "verdict");
+}
+
+void PrintRow(const Family &f, Call call, const std::vector<double> &t,
+              const std::vector<double> &ratios, double median,
+              double ns_per_byte, long calls_at_largest, bool linear) {
+    const int doublings = static_cast<int>(ratios.size());
+    std::printf("%-34s %-10s %5d", f.name.c_str(), CallName(call), f.codepage);
+    for (int s = 0; s <= Columns(doublings); ++s)
+        if (s <= doublings)
+            std::printf(" %9.3f", t[s] * 1e3);
+        else
+            std::printf(" %9s", "-");
+    std::printf(" ");
+    for (int s = 1; s <= Columns(doublings); ++s)
+        if (s <= doublings)
+            std::printf(" %5.2f", ratios[s - 1]);
+        else
+            std::printf(" %5s", "-");
+    std::printf("  %6.2f  %6.2f %9ld  %s\n", median, ns_per_byte,
+                calls_at_largest, linear ? "ok" : "SUPER-LINEAR");
+}
+
+int Measure(const Family &f, size_t base, int runs, double limit, Call call,
+            int doublings) {
+    const int sizes = doublings + 1;
     std::vector<std::string> inputs;
-    for (int s = 0; s < kSizes; ++s)
+    for (int s = 0; s < sizes; ++s)
         inputs.push_back(Generate(f, base << s));
     params_set_codepage(f.codepage);
     DEBUGLEVEL_CLASS[0] = 0;
     params_set_log_sink(Drop, nullptr);
     params_set_file_loader(Serve, nullptr);
 
-    std::vector<std::vector<double>> times(kSizes);
-    for (int s = 0; s < kSizes; ++s) // a parse of each before any is timed
+    std::vector<std::vector<double>> times(sizes);
+    for (int s = 0; s < sizes; ++s) // a parse of each before any is timed
         TimeParse(inputs[s], call);
     long calls_at_largest = 0;
     for (int r = 0; r < runs; ++r)
-        for (int s = 0; s < kSizes; ++s) {
+        for (int s = 0; s < sizes; ++s) {
             calls = 0;
             times[s].push_back(TimeParse(inputs[s], call));
-            if (s == kSizes - 1)
+            if (s == sizes - 1)
                 calls_at_largest = calls;
         }
     std::vector<double> t, ratios;
-    for (int s = 0; s < kSizes; ++s)
+    for (int s = 0; s < sizes; ++s)
         t.push_back(Median(times[s]));
-    for (int s = 1; s < kSizes; ++s)
+    for (int s = 1; s < sizes; ++s)
         ratios.push_back(t[s] / t[s - 1]);
     const double median = Median(ratios);
     const bool linear = median <= limit;
-    std::printf("%-34s %-10s %5d %9.3f %9.3f %9.3f %9.3f  %5.2f %5.2f %5.2f"
-                "  %5.2f  %6.2f %9ld  %s\n",
-                f.name.c_str(), CallName(call), f.codepage, t[0] * 1e3,
-                t[1] * 1e3, t[2] * 1e3, t[3] * 1e3, ratios[0], ratios[1],
-                ratios[2], median,
-                t[3] * 1e9 / static_cast<double>(inputs[3].size()),
-                calls_at_largest, linear ? "ok" : "SUPER-LINEAR");
+    PrintRow(f, call, t, ratios, median,
+             t.back() * 1e9 / static_cast<double>(inputs.back().size()),
+             calls_at_largest, linear);
     return linear ? 0 : 1;
+}
+
+// FAMILY BYTES RUNS LIMIT [CALL [DOUBLINGS]]: one row, or 2 for arguments
+// that make none. The document call, which the continued values' shapes do
+// not reach, goes as far as the longest families.
+int MeasureFromArguments(const std::vector<Family> &all, int argc,
+                         char **argv) {
+    const Family *f = Find(all, argv[1]);
+    const size_t base = std::strtoul(argv[2], nullptr, 0);
+    const int runs = std::atoi(argv[3]);
+    const double limit = std::atof(argv[4]);
+    int known = 0;
+    if (argc >= 6)
+        while (known < 3 && std::strcmp(argv[5], kCallNames[known]) != 0)
+            ++known;
+    const Call call = static_cast<Call>(known);
+    if (f == nullptr || base == 0 || runs < 1 || limit <= 0 || known == 3)
+        return 2;
+    int doublings = argc == 7 ? std::atoi(argv[6]) : 0;
+    if (doublings == 0)
+        doublings = call == Call::kDocument ? kLongDoublings : f->doublings;
+    if (doublings < 1 || doublings > 10)
+        return 2;
+    return Measure(*f, base, runs, limit, call, doublings);
 }
 
 } // namespace
@@ -388,26 +476,15 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    Call call = Call::kPmProcess;
-    if (argc == 6) {
-        int known = 0;
-        while (known < 3 && std::strcmp(argv[5], kCallNames[known]) != 0)
-            ++known;
-        call = static_cast<Call>(known);
-        if (known == 3)
-            argc = 0; /* not a call this driver knows */
+    if (argc == 3 && std::strcmp(argv[1], "--header") == 0) {
+        PrintHeader(std::atoi(argv[2]));
+        return 0;
     }
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: scaling --list | FAMILY BYTES RUNS LIMIT"
-                             " [pm_process|locations|document]"
-                             " | --write FAMILY BYTES FILE\n");
-        return 2;
-    }
-    const Family *f = Find(all, argv[1]);
-    const size_t base = std::strtoul(argv[2], nullptr, 0);
-    const int runs = std::atoi(argv[3]);
-    const double limit = std::atof(argv[4]);
-    if (f == nullptr || base == 0 || runs < 1 || limit <= 0)
-        return 2;
-    return Measure(*f, base, runs, limit, call);
+    if (argc >= 5 && argc <= 7)
+        return MeasureFromArguments(all, argc, argv);
+    std::fprintf(stderr, "usage: scaling --list | --header DOUBLINGS"
+                         " | FAMILY BYTES RUNS LIMIT"
+                         " [pm_process|locations|document [DOUBLINGS]]"
+                         " | --write FAMILY BYTES FILE\n");
+    return 2;
 }

@@ -6,23 +6,27 @@
 # headers followed by NUL or junk, continued values, names and headers,
 # comments, carriage returns, NUL bytes, blanks, backslashes, and lead bytes
 # in code pages 932 and 936) is parsed at n, 2n, 4n and 8n bytes, and the
-# check fails when the median of a family's three doubling ratios passes
-# the limit: a linear parse doubles its time (about 2), a quadratic one
-# quadruples it (about 4). Each family is timed through pm_process and
-# through params_parse() with locations on (the `locations` rows), whose
-# line counting must stay linear too. Then params::document's load and a
+# families of continued values and the one long line at 16n too (their line
+# buffer grows with the value), and the check fails when the median of a
+# family's doubling ratios passes the limit: a linear parse doubles its time
+# (about 2), a quadratic one quadruples it (about 4). Each family is timed
+# through pm_process and through params_parse() with locations on (the
+# `locations` rows), whose line counting must stay linear too. Then params::document's load and a
 # get of every value (the `document` rows) is held to its own, tighter limit
 # on a few families: the benchmarks' typical file, and one name set in each
-# of many blocks of one section.
+# of many blocks of one section, up to 16n.
 #
-#   bench/scaling.sh                  every family, both calls (about 85 s on a
-#                                     busy machine, after the build)
+#   bench/scaling.sh                  every family, both calls (about 110 s
+#                                     on a busy machine, after the build)
 #   bench/scaling.sh cont-value ...   only the families named
 #
 #   SCALING_BUILD=DIR    build directory (build/scale), configured through
 #                        the package preset; only the library is built
 #   SCALING_BYTES=N      n, the smallest size (1048576)
 #   SCALING_RUNS=N       timed parses of each size (5); the median counts
+#   SCALING_DOUBLINGS=N  doublings of every family and call (default: 3,
+#                        and 4 for the continued values, the long line and
+#                        the document call)
 #   SCALING_LIMIT=X      the largest median ratio that passes (3)
 #   SCALING_TIMEOUT=S    a family that takes longer fails (30)
 #   SCALING_CALLS="..."  the calls timed ("pm_process locations"; also
@@ -40,6 +44,7 @@ cd "$(dirname "$0")/.."
 build=${SCALING_BUILD:-build/scale}
 bytes=${SCALING_BYTES:-1048576}
 runs=${SCALING_RUNS:-5}
+doublings=${SCALING_DOUBLINGS:-0} # 0: each family's own
 limit=${SCALING_LIMIT:-3}
 cap=${SCALING_TIMEOUT:-30}
 read -r -a calls <<<"${SCALING_CALLS:-pm_process locations}"
@@ -65,15 +70,14 @@ else
 fi
 
 start=$(date +%s)
-printf '%-34s %-10s %5s %9s %9s %9s %9s  %5s %5s %5s  %5s  %6s %9s  %s\n' \
-    family call cp 'n ms' '2n ms' '4n ms' '8n ms' 'x2' 'x4' 'x8' median \
-    'ns/B' calls verdict
+"$driver" --header "$doublings"
 failed=()
 failed_calls=()
 # check FAMILY CALL LIMIT: one row; a failure is noted.
 check() {
     local status=0
-    timeout "$cap" "$driver" "$1" "$bytes" "$runs" "$3" "$2" || status=$?
+    timeout "$cap" "$driver" "$1" "$bytes" "$runs" "$3" "$2" "$doublings" ||
+        status=$?
     case $status in
     0) return ;;
     124) printf '%-34s %-10s took over %s s: SUPER-LINEAR\n' "$1" "$2" "$cap" ;;
