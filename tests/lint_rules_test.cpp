@@ -136,6 +136,18 @@ const RuleCase kItemCases[] = {
       "that value overrides this one [duplicate-name]",
       "t.conf:6:1: warning: \"x\" is set again in section \"a\" at line 7; "
       "that value overrides this one [duplicate-name]"}},
+    {"DuplicateNamesInterleaved",
+     "duplicate-name",
+     "[a]\nx = 1\ny = 1\n[b]\nx = 1\n[a]\ny = 2\nx = 2\n",
+     {"t.conf:2:1: warning: \"x\" is set again in section \"a\" at line 8; "
+      "that value overrides this one [duplicate-name]",
+      "t.conf:3:1: warning: \"y\" is set again in section \"a\" at line 7; "
+      "that value overrides this one [duplicate-name]"}},
+    {"DuplicateNameBlanksFolded",
+     "duplicate-name",
+     "[a  b]\nx  y = 1\n[a b]\nx\ty = 2\n",
+     {"t.conf:2:1: warning: \"x y\" is set again in section \"a b\" at line "
+      "4; that value overrides this one [duplicate-name]"}},
     {"DuplicateNameBeforeHeader",
      "duplicate-name",
      "x = 1\nx = 2\n[a]\n",

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Checks on the items that a file delivered, as every consumer sees them.
-#include <map>
+#include <cstddef>
+#include <deque>
+#include <memory_resource>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -34,7 +39,7 @@ std::string SectionPhrase(const FileView &file,
 }
 
 void CheckDuplicateSections(const FileView &file, Findings *out) {
-    std::map<std::string_view, const recorded_item *> first;
+    std::unordered_map<std::string_view, const recorded_item *> first;
     for (const recorded_item &item : file.items) {
         if (item.kind != item_kind::section)
             continue;
@@ -50,27 +55,69 @@ void CheckDuplicateSections(const FileView &file, Findings *out) {
     }
 }
 
+// The last setting of each name, one table for each section name (all the
+// headers of a section share it): parameters come in runs under one header,
+// so the table in use stays in the cache, and the section's name is looked
+// up once a header rather than once a parameter.
+class SettingsBySection {
+  public:
+    using Names =
+        std::pmr::unordered_map<std::string_view, const recorded_item *>;
+
+    explicit SettingsBySection(const recording &all) : all_(all) {}
+
+    Names &Of(const recorded_item &parameter) {
+        if (!last_header_ || parameter.section != *last_header_) {
+            last_header_ = parameter.section;
+            const auto [it, is_new] =
+                number_.emplace(all_.section_of(parameter), tables_.size());
+            if (is_new)
+                tables_.emplace_back(&arena_);
+            last_ = &tables_[it->second];
+        }
+        return *last_;
+    }
+
+  private:
+    const recording &all_;
+    // The tables' nodes, one after the other and freed at once.
+    std::pmr::monotonic_buffer_resource arena_;
+    std::unordered_map<std::string_view, std::size_t> number_;
+    std::deque<Names> tables_; // by number; a deque keeps them in place
+    std::optional<std::size_t> last_header_; // npos: before any header
+    Names *last_ = nullptr;
+};
+
+bool IsSetting(const recorded_item &item) {
+    return item.kind == item_kind::parameter && item.name != kIncludeName;
+}
+
 // A name set more than once in a section, across all the headers of that
 // section in the file: the last value is the one a reader keeps, so each
-// earlier one is reported, pointing at it.
+// earlier one is reported, pointing at it, in file order.
 void CheckDuplicateNames(const FileView &file, Findings *out) {
-    // section, name
-    using Key = std::pair<std::string_view, std::string_view>;
-    std::map<Key, std::vector<const recorded_item *>> settings;
-    for (const recorded_item &item : file.items)
-        if (item.kind == item_kind::parameter && item.name != kIncludeName)
-            settings[Key{file.all.section_of(item), item.name}].push_back(
-                &item);
-    for (const auto &entry : settings) {
-        const std::vector<const recorded_item *> &items = entry.second;
-        const recorded_item &last = *items.back();
-        for (std::size_t i = 0; i + 1 < items.size(); ++i)
-            Add(out, RuleId::kDuplicateName, At(file, *items[i]),
-                Quote(last.name) + " is set again " +
-                    SectionPhrase(file, last) + " at line " +
-                    Decimal(last.where.line) +
+    SettingsBySection last(file.all);
+    // Each setting with its entry in its section's table, so that its name
+    // is looked up once.
+    std::vector<std::pair<const recorded_item *, const recorded_item **>>
+        settings;
+    settings.reserve(file.items.size());
+    for (const recorded_item &item : file.items) {
+        if (!IsSetting(item))
+            continue;
+        const recorded_item *&entry = last.Of(item)[item.name];
+        entry = &item;
+        settings.emplace_back(&item, &entry);
+    }
+    for (const auto &[item, entry] : settings) {
+        const recorded_item &winner = **entry;
+        if (item != &winner)
+            Add(out, RuleId::kDuplicateName, At(file, *item),
+                Quote(winner.name) + " is set again " +
+                    SectionPhrase(file, winner) + " at line " +
+                    Decimal(winner.where.line) +
                     "; that value overrides this one",
-                Related{At(file, last), "the value that wins"});
+                Related{At(file, winner), "the value that wins"});
     }
 }
 
