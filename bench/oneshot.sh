@@ -57,13 +57,13 @@ fi
 . bench/build_library.sh
 bench_build_library "$build"
 cflags=(-O2 -DNDEBUG -w)
-drivers="floor params"
+drivers="floor params params-keep0"
 cc "${cflags[@]}" -o "$drivers_dir/floor" $src/floor.c
 # shellcheck disable=SC2046 # pkg-config's flags are words
 if pkg-config --exists inih &&
     cc "${cflags[@]}" -o "$drivers_dir/inih" $src/inih.c \
         $(pkg-config --cflags --libs inih) 2>"$drivers_dir/inih.build.log"; then
-    drivers="floor params inih"
+    drivers="floor params params-keep0 inih"
 else
     echo "oneshot.sh: inih is not built (apt-get install libinih-dev)" >&2
 fi
@@ -88,15 +88,18 @@ done
 
 run() { # mode driver input -> the driver's line, or an error line
     local mode=$1 driver=$2 conf=$3 cmd line rc
+    local keep=
     case $driver in
     params) cmd=$build/bench/bench_driver_params ;;
+    # The same, keeping no freed block for a next parse.
+    params-keep0) cmd=$build/bench/bench_driver_params keep=0 ;;
     *) cmd=$drivers_dir/$driver ;;
     esac
     if [ "$mode" = warm ]; then
-        line=$(BENCH_MIN_SECONDS=1 BENCH_MAX_REPS=200 timeout "$timeout_s" \
+        line=$(BENCH_KEPT_MEMORY=$keep BENCH_MIN_SECONDS=1 BENCH_MAX_REPS=200 timeout "$timeout_s" \
             ${pin[@]+"${pin[@]}"} "$cmd" "$conf" 2>/dev/null | tail -n 1) && rc=0 || rc=$?
     else
-        line=$(BENCH_MAX_REPS=1 BENCH_MEMORY=1 timeout "$timeout_s" \
+        line=$(BENCH_KEPT_MEMORY=$keep BENCH_MAX_REPS=1 BENCH_MEMORY=1 timeout "$timeout_s" \
             ${pin[@]+"${pin[@]}"} "$cmd" "$conf" 2>/dev/null | tail -n 1) && rc=0 || rc=$?
     fi
     if [ $rc != 0 ] || [ -z "$line" ]; then

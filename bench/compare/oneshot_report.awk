@@ -135,13 +135,16 @@ END {
     print "|---|---|---|---|---|---|---|---|---|"
     for (i = 1; i <= ni; i++) {
         in_ = inputs[i]
-        if (!nmem[in_, "params"]) continue
-        printf "| %s | %.2f | %s | %s | %s | %s | %s | %s | %.2f |\n", in_,
-            size[in_] / 1e6,
-            (longest[in_] < 1e4 ? longest[in_] " bytes" : sprintf("%.2f", longest[in_] / 1e6)),
-            mb(worst_before[in_, "params"]), mb(worst_peak[in_, "params"]),
-            mb(worst_after[in_, "params"]), mb(left[in_, "params"]),
-            mb(grow[in_, "params"]), bound_kb(in_) * 1024 / 1e6
+        for (k = 1; k <= 2; k++) {
+            dr = k == 1 ? "params" : "params-keep0"
+            if (!nmem[in_, dr]) continue
+            printf "| %s%s | %.2f | %s | %s | %s | %s | %s | %s | %.2f |\n", in_,
+                k == 1 ? "" : " (keeping none)", size[in_] / 1e6,
+                (longest[in_] < 1e4 ? longest[in_] " bytes" : sprintf("%.2f", longest[in_] / 1e6)),
+                mb(worst_before[in_, dr]), mb(worst_peak[in_, dr]),
+                mb(worst_after[in_, dr]), mb(left[in_, dr]),
+                mb(grow[in_, dr]), bound_kb(in_) * 1024 / 1e6
+        }
     }
 
     print ""
@@ -181,10 +184,15 @@ END {
               ratio(med["typical", "params"], med["typical", "floor"]))
     for (i = 1; i <= ni; i++) {
         in_ = inputs[i]
+        # What the allocator may keep for a next parse: 4 MiB by default.
         if (nmem[in_, "params"])
-            check(in_ ": resident after the parse within 1 MB of before",
-                  left[in_, "params"] * 1024 <= 1e6,
+            check(in_ ": resident after the parse within the 4 MiB kept + 1 MB of before",
+                  left[in_, "params"] * 1024 <= 4194304 + 1e6,
                   sprintf("%+.2f MB", left[in_, "params"] * 1024 / 1e6))
+        if (nmem[in_, "params-keep0"])
+            check(in_ ": keeping none, resident after the parse within 1 MB of before",
+                  left[in_, "params-keep0"] * 1024 <= 1e6,
+                  sprintf("%+.2f MB", left[in_, "params-keep0"] * 1024 / 1e6))
     }
     for (i = 1; i <= ni; i++) {
         in_ = inputs[i]

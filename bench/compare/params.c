@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* This library: pm_process with counting callbacks. BENCH_CODEPAGE selects
- * the code page (e.g. 932) before parsing. */
+ * the code page (e.g. 932) before parsing; BENCH_KEPT_MEMORY sets how many
+ * bytes of freed blocks the allocator keeps for the next parse (0: none). */
 #include <host/host.h>
 #include <params/params.h>
 
@@ -36,5 +37,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "unknown code page %s\n", cp);
         return 2;
     }
+    const char *kept = getenv("BENCH_KEPT_MEMORY");
+    if (kept != NULL && *kept != '\0')
+        params_set_kept_memory((size_t)strtoull(kept, NULL, 10));
     return driver_main(argc, argv, parse);
 }
