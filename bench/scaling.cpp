@@ -330,6 +330,10 @@ double TimeParse(const std::string &input, Call call) {
     o.on_message = MessageAt;
     o.path = "scaling.conf";
     o.locations = 1;
+    // The sizes take turns, so the blocks the allocator kept from the last
+    // parse are another size's: each parse starts with none kept, and the
+    // ratios time the parse, not which size came before it.
+    params_release_memory();
     const auto start = std::chrono::steady_clock::now();
     if (call == Call::kPmProcess)
         pm_process("scaling.conf", Section, Parameter);
