@@ -439,7 +439,11 @@ void CheckBytes(const std::string &t, const std::string &now,
             lines = lines || (LineStartsAt(t, p) && now[p + d - 1] == '\n');
         if (!lines)
             Fail("not one insertion of whole lines", why);
-        if (CrOnlyLines(now) > CrOnlyLines(t) && !EndsContinued(t))
+        // A last line that is only a CR, unended, is one once a line
+        // break ends it.
+        const bool cr_last =
+            !t.empty() && t.back() == '\r' && LineStartsAt(t, t.size() - 1);
+        if (CrOnlyLines(now) > CrOnlyLines(t) + cr_last && !EndsContinued(t))
             Fail("a line holding only a CR added", why);
     } else if (now != WithoutLines(t, old, rq, m)) {
         Fail("not exactly the removed items' lines gone",
