@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "params/edit.h"
 #include "params/edit.hpp"
+#include "params/lint.hpp"
 #include "support/escape.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -113,6 +114,16 @@ const Row kReplaced[] = {
     {"names match after the parser folds their blanks",
      "[ my   sec ]\n  log \t level = 1\n", Set("my sec", "log level", "2"),
      edit_status::done, "[ my   sec ]\n  log \t level = 2\n"},
+    {"a value continued into the end keeps the final newline",
+     "[a]\nx = 1 \\\n", Set("a", "x", "2"), edit_status::done, "[a]\nx = 2\n"},
+    {"the same, CR LF", "[a]\r\nx = 1 \\\r\n", Set("a", "x", "2"),
+     edit_status::done, "[a]\r\nx = 2\r\n"},
+    {"the same, over two line breaks", "[a]\nx = 1 \\\n  \\\n",
+     Set("a", "x", "2"), edit_status::done, "[a]\nx = 2\n"},
+    {"the same, a value starting on its continuation line", "x = \\\n",
+     Set("", "x", "2"), edit_status::done, "x = 2\n"},
+    {"a final backslash without a newline: none added", "[a]\nx = 1 \\",
+     Set("a", "x", "2"), edit_status::done, "[a]\nx = 2"},
     {"the same value: nothing to do", "[a]\nx = a\\\nb\n", Set("a", "x", "ab"),
      edit_status::nothing_to_do, "\"x\" in [a] is already \"ab\""},
 };
@@ -159,8 +170,11 @@ const Row kAdded[] = {
      Set("", "y", "2"), edit_status::done, "# only\ny = 2\n"},
     {"CR LF for a new parameter", "[a]\r\nx = 1\r\n", Set("a", "y", "2"),
      edit_status::done, "[a]\r\nx = 1\r\ny = 2\r\n"},
-    {"CR LF for a new section", "[a]\r\nx = 1", Set("b", "y", "2"),
-     edit_status::done, "[a]\r\nx = 1\r\n\r\n[b]\r\ny = 2\r\n"},
+    {"CR LF for a new section: no empty line, which would hold only a CR",
+     "[a]\r\nx = 1", Set("b", "y", "2"), edit_status::done,
+     "[a]\r\nx = 1\r\n[b]\r\ny = 2\r\n"},
+    {"CR LF, a final newline", "[a]\r\nx = 1\r\n", Set("b", "y", "2"),
+     edit_status::done, "[a]\r\nx = 1\r\n[b]\r\ny = 2\r\n"},
     {"the first line end decides", "[a]\nx = 1\r\n", Set("a", "y", "2"),
      edit_status::done, "[a]\nx = 1\r\ny = 2\n"},
     {"after a value continued into the end of the file", "[a]\nx = 1 \\\n",
@@ -291,24 +305,16 @@ const Row kInvalid[] = {
      "line"},
     {"empty name", kSimple, Set("a", "", "1"), edit_status::refused,
      "the name \"\" is empty"},
-    {"name with a trailing blank", kSimple, Set("a", "x ", "1"),
-     edit_status::refused,
-     "the name \"x \" starts or ends with a blank, which the parser would "
-     "drop"},
-    {"name with two blanks", kSimple, Set("a", "x  y", "1"),
-     edit_status::refused,
-     "the name \"x  y\" holds a tab or two blanks in a row, which the parser "
-     "would fold into one space"},
-    {"name with a tab", kSimple, Set("a", "x\ty", "1"), edit_status::refused,
-     "the name \"x\\x09y\" holds a tab or two blanks in a row, which the "
-     "parser would fold into one space"},
+    {"a name of blanks only", kSimple, edit_request::unset("a", " \t "),
+     edit_status::refused, "the name \"\" is empty"},
+    {"value for a new name", kSimple, Set("a", "y", "1\n2"),
+     edit_status::refused, "the value for \"y\" holds a line break"},
     {"name with =", kSimple, Set("a", "x=y", "1"), edit_status::refused,
      "the name \"x=y\" holds \"=\", which would end it"},
     {"name starting with [", kSimple, Set("a", "[x", "1"), edit_status::refused,
      "the name \"[x\" starts with \"[\", which would make the line a section "
      "header"},
-    {"name starting with #", kSimple, edit_request::unset("a", "#x"),
-     edit_status::refused,
+    {"name starting with #", kSimple, Set("a", "#x", "1"), edit_status::refused,
      "the name \"#x\" starts with \"#\" or \";\", which would make the line a "
      "comment"},
     {"name starting with ;", kSimple, Set("a", ";x", "1"), edit_status::refused,
@@ -324,20 +330,118 @@ const Row kInvalid[] = {
      "the name \"x\\x0D\" holds a carriage return"},
     {"section with ]", kSimple, Set("a]b", "x", "1"), edit_status::refused,
      "the section name \"a]b\" holds \"]\", which would end it"},
-    {"section with a newline", kSimple, edit_request::remove_section("a\nb"),
+    {"section with a newline", kSimple, Set("a\nb", "x", "1"),
      edit_status::refused, "the section name \"a\\x0Ab\" holds a line break"},
-    {"section with a leading blank", kSimple, Set(" a", "x", "1"),
-     edit_status::refused,
-     "the section name \" a\" starts or ends with a blank, which the parser "
-     "would drop"},
-    {"section with two blanks", kSimple, Set("a  b", "x", "1"),
-     edit_status::refused,
-     "the section name \"a  b\" holds a tab or two blanks in a row, which the "
-     "parser would fold into one space"},
+    {"section with a CR", kSimple, Set("a\rb", "x", "1"), edit_status::refused,
+     "the section name \"a\\x0Db\" holds a carriage return"},
     {"no such kind", kSimple,
      edit_request{static_cast<params::edit_kind>(9), "a", "x", "1"},
      edit_status::refused, "no such kind of edit"},
 };
+
+// ---- Finding items as params get does -------------------------------------
+
+edit_request AnyCase(edit_request rq) {
+    rq.ignore_case = true;
+    return rq;
+}
+
+const std::string kCased = "[a]\nx = 1\n[A]\nX = 2\n[b]\nx = 3\n";
+const std::string kOdd = "[a]\nx\\ = 1\ny\rz = 2\n[b\rc]\nq = 1\n";
+
+const Row kMatched[] = {
+    {"blank runs in the name fold", "[a]\nserver name = 1\n",
+     Set("a", "server  name", "2"), edit_status::done,
+     "[a]\nserver name = 2\n"},
+    {"a tab, and blanks at either end", "[a]\nserver name = 1\n",
+     Set("a", " server\tname ", "2"), edit_status::done,
+     "[a]\nserver name = 2\n"},
+    {"blank runs in the section fold", "[my sec]\nx = 1\ny = 2\n",
+     edit_request::unset(" my  sec", "x"), edit_status::done,
+     "[my sec]\ny = 2\n"},
+    {"remove-section folds too", "[my sec]\nx = 1\n[b]\n",
+     edit_request::remove_section("my \t sec "), edit_status::done, "[b]\n"},
+    {"a new name is written folded", kSimple, Set("a", "new \t name", "1"),
+     edit_status::done, "[a]\nx = 1\nnew name = 1\n"},
+    {"a new section is written folded", kSimple, Set(" b  c", "y", "2"),
+     edit_status::done, "[a]\nx = 1\n\n[b c]\ny = 2\n"},
+    {"case counts without ignore_case", "[global]\nlog level = 1\n",
+     Set("Global", "Log Level", "2"), edit_status::done,
+     "[global]\nlog level = 1\n\n[Global]\nLog Level = 2\n"},
+    {"ignore_case: the file's item", "[global]\nlog level = 1\n",
+     AnyCase(Set("Global", "Log  Level", "2")), edit_status::done,
+     "[global]\nlog level = 2\n"},
+    {"ignore_case: a new name in the section found, spelt as given",
+     "[global]\nlog level = 1\n", AnyCase(Set("GLOBAL", "Debug", "3")),
+     edit_status::done, "[global]\nlog level = 1\nDebug = 3\n"},
+    {"ignore_case: a new section spelt as given", "[global]\nx = 1\n",
+     AnyCase(Set("Other", "X", "1")), edit_status::done,
+     "[global]\nx = 1\n\n[Other]\nX = 1\n"},
+    {"ignore_case: set, the last occurrence under any spelling", kCased,
+     AnyCase(Set("a", "x", "9")), edit_status::done,
+     "[a]\nx = 1\n[A]\nX = 9\n[b]\nx = 3\n"},
+    {"ignore_case: already so, in the words asked", kCased,
+     AnyCase(Set("a", "x", "2")), edit_status::nothing_to_do,
+     "\"x\" in [a] is already \"2\""},
+    {"ignore_case: unset", kCased, AnyCase(edit_request::unset("A", "x")),
+     edit_status::done, "[a]\nx = 1\n[A]\n[b]\nx = 3\n"},
+    {"ignore_case: unset-all under every spelling of the section", kCased,
+     AnyCase(edit_request::unset_all("a", "x")), edit_status::done,
+     "[a]\n[A]\n[b]\nx = 3\n"},
+    {"ignore_case: remove-section, every spelling", kCased,
+     AnyCase(edit_request::remove_section("A")), edit_status::done,
+     "[b]\nx = 3\n"},
+    {"ignore_case: ASCII only", "[\xC3\xA9]\nx = 1\n",
+     AnyCase(edit_request::remove_section("\xC3\x89")),
+     edit_status::nothing_to_do, "[\xC3\x89] is not there"},
+    {"a name ending with a backslash: set", kOdd, Set("a", "x\\", "5"),
+     edit_status::done, "[a]\nx\\ = 5\ny\rz = 2\n[b\rc]\nq = 1\n"},
+    {"a name ending with a backslash: unset", kOdd,
+     edit_request::unset("a", "x\\"), edit_status::done,
+     "[a]\ny\rz = 2\n[b\rc]\nq = 1\n"},
+    {"a name holding a CR: set", kOdd, Set("a", "y\rz", "5"), edit_status::done,
+     "[a]\nx\\ = 1\ny\rz = 5\n[b\rc]\nq = 1\n"},
+    {"a name holding a CR: unset", kOdd, edit_request::unset("a", "y\rz"),
+     edit_status::done, "[a]\nx\\ = 1\n[b\rc]\nq = 1\n"},
+    {"a section holding a CR: a new name in it", kOdd, Set("b\rc", "r", "2"),
+     edit_status::done, "[a]\nx\\ = 1\ny\rz = 2\n[b\rc]\nq = 1\nr = 2\n"},
+    {"a section holding a CR: remove-section", kOdd,
+     edit_request::remove_section("b\rc"), edit_status::done,
+     "[a]\nx\\ = 1\ny\rz = 2\n"},
+    {"such a name, but a value the format cannot hold", kOdd,
+     Set("a", "y\rz", "v\\"), edit_status::refused,
+     "the value for \"y\\x0Dz\" ends with a backslash, which would continue "
+     "the line"},
+    {"such a name to add is still refused", kOdd, Set("b\rc", "y\rz", "1"),
+     edit_status::refused, "the name \"y\\x0Dz\" holds a carriage return"},
+    {"a name that no line can hold is not there", kSimple,
+     edit_request::unset("a", "#x"), edit_status::nothing_to_do,
+     "no \"#x\" in [a]"},
+    {"a section that no header can hold is not there", kSimple,
+     edit_request::remove_section("a\nb"), edit_status::nothing_to_do,
+     "[a\\x0Ab] is not there"},
+};
+
+TEST(EditMatch, FindsItemsAsGetDoes) { RunRows(kMatched); }
+
+// A section added to a clean CR LF file leaves it clean: no line that
+// holds only a CR, which the parser takes for a line without "=".
+TEST(EditSet, ANewSectionInACrLfFileLintsClean) {
+    const char *const files[] = {"[a]\r\nx = 1\r\n", "[a]\r\nx = 1",
+                                 "x = 1\r\n", "# c\r\n[a]\r\n\tx = 1\r\n"};
+    for (const char *before : files) {
+        SCOPED_TRACE(Escape(before));
+        const params::edit_result r = Edit(before, Set("new", "y", "2"));
+        ASSERT_EQ(r.status, edit_status::done) << r.message;
+        params_options input{};
+        input.text = r.text.data();
+        input.length = r.text.size();
+        input.name = "t.conf";
+        const params::lint_report report = params::lint(input);
+        EXPECT_TRUE(report.findings.empty())
+            << Escape(r.text) << ": " << report.findings.front().text;
+    }
+}
 
 TEST(EditRefused, WhatTheFormatCannotHold) {
     RunRows(kInvalid);

@@ -61,9 +61,14 @@ typedef enum params_edit_kind {
  * length of 0 means "up to the first NUL byte", so a zeroed length with a C
  * string works, and an empty string is "" either way. A null section, or
  * an empty one, is the empty section: the parameters before the first
- * header. Names and sections match as the parser delivers them (after it
- * has folded their blanks), byte for byte. The name is ignored by
- * PARAMS_EDIT_REMOVE_SECTION, the value by all but SET and ADD.
+ * header. The section and name asked for have their runs of blanks folded
+ * into one space and none kept at either end, as the parser folds the
+ * file's, and then match the file's byte for byte, or ignoring ASCII case
+ * when `ignore_case` is nonzero (as `params get` and `get -i` match). A
+ * section or parameter that the edit adds is written with the folded
+ * spelling asked for; only what the edit writes is checked against what
+ * the format can hold. The name is ignored by PARAMS_EDIT_REMOVE_SECTION,
+ * the value by all but SET and ADD.
  */
 typedef struct params_edit_request {
     params_edit_kind kind;
@@ -73,6 +78,7 @@ typedef struct params_edit_request {
     size_t name_length;
     const char *value;
     size_t value_length;
+    int ignore_case;
 } params_edit_request;
 
 /*

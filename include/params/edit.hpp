@@ -57,13 +57,15 @@ enum class edit_refusal {
 };
 
 // One edit; an empty section is the one before the first header. The
-// strings may hold any bytes (a NUL is refused as the format cannot hold
-// it).
+// strings may hold any bytes (a NUL is refused where the edit would write
+// it, as the format cannot hold it). Names and sections match with their
+// blanks folded, and with ignore_case set, ignoring ASCII case.
 struct edit_request {
     edit_kind kind = edit_kind::set;
     std::string section;
     std::string name;
     std::string value;
+    bool ignore_case = false;
 
     static edit_request set(std::string section, std::string name,
                             std::string value) {
@@ -157,6 +159,7 @@ inline edit_result edit(std::string_view text, const edit_request &request,
     detail::edit_field(request.section, &rq.section, &rq.section_length);
     detail::edit_field(request.name, &rq.name, &rq.name_length);
     detail::edit_field(request.value, &rq.value, &rq.value_length);
+    rq.ignore_case = request.ignore_case ? 1 : 0;
 
     detail::edit_result_guard guard;
     params_edit_result &c = *guard.get();

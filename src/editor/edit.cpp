@@ -12,6 +12,7 @@
  */
 #include "params/edit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -67,20 +68,12 @@ const char *BadBytes(string_view s) {
     return nullptr;
 }
 
-/* Names, of sections and parameters alike, have their blanks folded. */
-const char *BadName(string_view s) {
-    if (const char *why = BadBytes(s))
-        return why;
-    if (s.find('\t') != string_view::npos || s.find("  ") != string_view::npos)
-        return "holds a tab or two blanks in a row, which the parser would "
-               "fold into one space";
-    return nullptr;
-}
-
+/* Names, of sections and parameters alike, are checked as folded, so
+ * that their blanks are as the parser would give them back. */
 const char *BadParameterName(string_view s) {
     if (s.empty())
         return "is empty";
-    if (const char *why = BadName(s))
+    if (const char *why = BadBytes(s))
         return why;
     if (s.find('=') != string_view::npos)
         return "holds \"=\", which would end it";
@@ -97,7 +90,7 @@ const char *BadParameterName(string_view s) {
 }
 
 const char *BadSectionName(string_view s) {
-    if (const char *why = BadName(s))
+    if (const char *why = BadBytes(s))
         return why;
     if (s.find(']') != string_view::npos)
         return "holds \"]\", which would end it";
@@ -112,9 +105,13 @@ const char *BadValue(string_view s) {
     return nullptr;
 }
 
+/* The section and name folded as the parser folds the file's: what they
+ * are matched and written as. */
 struct Request {
     params_edit_kind kind;
+    bool any_case;
     string_view section, name, value;
+    Bytes folded_section, folded_name;
 };
 
 /* The kind as the int a C caller may have put there: read as the enum, a
@@ -126,35 +123,61 @@ int KindNumber(const params_edit_request *rq) {
     return kind;
 }
 
+/* What every request needs. The names and the value are checked only
+ * where the edit writes them (CheckWritten): an item of the file is found
+ * whatever its name holds. */
 bool Check(const params_edit_request *rq, Request *out, Report *r) {
     if (rq == nullptr || KindNumber(rq) < PARAMS_EDIT_SET ||
         KindNumber(rq) > PARAMS_EDIT_REMOVE_SECTION) {
         Refuse(r, PARAMS_EDIT_INVALID) << "no such kind of edit";
         return false;
     }
-    *out = Request{rq->kind, Field(rq->section, rq->section_length),
-                   Field(rq->name, rq->name_length),
-                   Field(rq->value, rq->value_length)};
+    out->kind = rq->kind;
+    out->any_case = rq->ignore_case != 0;
+    out->value = Field(rq->value, rq->value_length);
+    if (!FoldBlanks(Field(rq->section, rq->section_length),
+                    &out->folded_section) ||
+        !FoldBlanks(Field(rq->name, rq->name_length), &out->folded_name)) {
+        Refuse(r, PARAMS_EDIT_OUT_OF_MEMORY) << "out of memory";
+        return false;
+    }
+    out->section = out->folded_section.view();
+    out->name = out->folded_name.view();
     const bool named = rq->kind != PARAMS_EDIT_REMOVE_SECTION;
     const bool valued =
         rq->kind == PARAMS_EDIT_SET || rq->kind == PARAMS_EDIT_ADD;
-    Message &m = r->message;
-    if (const char *why = BadSectionName(out->section)) {
-        Refuse(r, PARAMS_EDIT_INVALID) << "the section name ";
-        m.Quote(out->section) << " " << why;
-    } else if (named && rq->name == nullptr) {
+    if (named && rq->name == nullptr) {
         Refuse(r, PARAMS_EDIT_INVALID) << "no name given";
-    } else if (const char *bad =
-                   named ? BadParameterName(out->name) : nullptr) {
-        Refuse(r, PARAMS_EDIT_INVALID) << "the name ";
-        m.Quote(out->name) << " " << bad;
+    } else if (named && out->name.empty()) {
+        Refuse(r, PARAMS_EDIT_INVALID) << "the name \"\" is empty";
     } else if (valued && rq->value == nullptr) {
         Refuse(r, PARAMS_EDIT_INVALID) << "no value given";
-    } else if (const char *wrong = valued ? BadValue(out->value) : nullptr) {
-        Refuse(r, PARAMS_EDIT_INVALID) << "the value for ";
-        m.Quote(out->name) << " " << wrong;
     }
     return r->status == PARAMS_EDIT_DONE;
+}
+
+/* Refuses, as the format cannot hold it, a value to be written. */
+bool ValueWritable(const Request &rq, Report *r) {
+    const char *wrong = BadValue(rq.value);
+    if (wrong == nullptr)
+        return true;
+    Refuse(r, PARAMS_EDIT_INVALID) << "the value for ";
+    r->message.Quote(rq.name) << " " << wrong;
+    return false;
+}
+
+/* Refuses what a new parameter's line (and with `header`, the new
+ * section's header before it) cannot hold. */
+bool CheckWritten(const Request &rq, bool header, Report *r) {
+    Message &m = r->message;
+    if (const char *why = header ? BadSectionName(rq.section) : nullptr) {
+        Refuse(r, PARAMS_EDIT_INVALID) << "the section name ";
+        m.Quote(rq.section) << " " << why;
+    } else if (const char *bad = BadParameterName(rq.name)) {
+        Refuse(r, PARAMS_EDIT_INVALID) << "the name ";
+        m.Quote(rq.name) << " " << bad;
+    }
+    return r->status == PARAMS_EDIT_DONE && ValueWritable(rq, r);
 }
 
 /* Whether the listing is of a whole file; if not, refuses for `why`. */
@@ -255,11 +278,12 @@ void SetFate(Edit *e, size_t i, Fate fate) { e->plan.fates[i] = fate; }
 bool InSection(const Edit &e, const Item &item) {
     if (item.section == kNone)
         return e.rq.section.empty();
-    return e.item(item.section).name == e.rq.section;
+    return SameName(e.rq.section, e.item(item.section).name, e.rq.any_case);
 }
 
 bool IsNamed(const Edit &e, const Item &item) {
-    return !IsSection(item) && InSection(e, item) && item.name == e.rq.name;
+    return !IsSection(item) && InSection(e, item) &&
+           SameName(e.rq.name, item.name, e.rq.any_case);
 }
 
 size_t LastNamed(const Edit &e) {
@@ -270,7 +294,8 @@ size_t LastNamed(const Edit &e) {
 }
 
 bool IsHeader(const Edit &e, size_t i) {
-    return IsSection(e.item(i)) && e.item(i).name == e.rq.section;
+    return IsSection(e.item(i)) &&
+           SameName(e.rq.section, e.item(i).name, e.rq.any_case);
 }
 
 /* The first header at or after item i, or the listing's size. */
@@ -299,7 +324,9 @@ size_t LastMainParameter(const Edit &e, size_t from, size_t end) {
 bool UsesIncludes(const Edit &e) {
     const char *name = e.src.input->include_name;
     return e.src.input->ignore_includes == 0 &&
-           e.rq.name == (name != nullptr ? name : PARAMS_DEFAULT_INCLUDE_NAME);
+           SameName(e.rq.name,
+                    name != nullptr ? name : PARAMS_DEFAULT_INCLUDE_NAME,
+                    e.rq.any_case);
 }
 
 /* ---- Refusals about included files ----------------------------------- */
@@ -356,6 +383,16 @@ size_t ValueStart(string_view t, const Item &item) {
     return start;
 }
 
+/* The line break that ends an item's bytes when they end the file (a
+ * value continued into the end takes the file's final newline), which
+ * the new value keeps; empty otherwise. */
+string_view FinalBreak(string_view t, size_t end) {
+    if (end != t.size() || t.empty() || t.back() != '\n')
+        return string_view();
+    return t.size() > 1 && t[t.size() - 2] == '\r' ? t.substr(t.size() - 2)
+                                                   : t.substr(t.size() - 1);
+}
+
 bool PlanNewValue(Edit *e, size_t i) {
     const Item &item = e->item(i);
     if (!InEditedFile(item)) {
@@ -368,9 +405,13 @@ bool PlanNewValue(Edit *e, size_t i) {
         m.Quote(e->rq.value);
         return false;
     }
+    if (!ValueWritable(e->rq, &e->report))
+        return false;
     const string_view t = e->text();
     const size_t start = ValueStart(t, item);
-    const size_t end = item.where.offset + item.where.length;
+    const size_t span_end = item.where.offset + item.where.length;
+    const size_t end =
+        std::max(start, span_end - FinalBreak(t, span_end).size());
     StartChange(e, start, end - start);
     /* An empty "x =" gets the blank after "=" that its blank before asks
      * for. */
@@ -385,7 +426,8 @@ bool PlanNewValue(Edit *e, size_t i) {
 
 /* What goes before a line added at the very end of the file: a line
  * break if the last line has none (a NUL byte ends a line too), and an
- * empty line to end a continued line or to set a new section apart. False,
+ * empty line to end a continued line or, in a file of LF line ends, to
+ * set a new section apart. False,
  * refused, when the file's end would take the line in with what comes
  * before it: a backslash that would continue into it (part of the last
  * value now, or of a line without "="), or a NUL byte that the parser
@@ -415,11 +457,14 @@ bool EndOfFilePrefix(Edit *e, bool blank_line) {
         return false;
     }
     /* With nothing pending, a break added after the last line ends it, as
-     * an empty line does after one that a break continued. */
+     * an empty line does after one that a break continued. A line holding
+     * only a CR is one the parser reads as without "=", so a new section
+     * in a CR LF file is set apart by none. */
     const bool unended = t.back() != '\n' && t.back() != '\0';
     if (unended)
         Insert(e, eol);
-    if ((tail.open && t.back() == '\n') || (blank_line && !LastLineBlank(t)))
+    const bool apart = blank_line && eol == "\n" && !LastLineBlank(t);
+    if ((tail.open && t.back() == '\n') || apart)
         Insert(e, eol);
     return true;
 }
@@ -438,6 +483,8 @@ const Item *ModelOrNull(const Edit &e, size_t i) {
 }
 
 bool PlanNewSection(Edit *e) {
+    if (!CheckWritten(e->rq, true, &e->report))
+        return false;
     const string_view t = e->text();
     StartChange(e, t.size(), 0);
     if (!EndOfFilePrefix(e, true))
@@ -484,6 +531,8 @@ bool PlanNewParameter(Edit *e) {
     bool planned = false;
     if (!FindLastHeader(e, &h, &planned))
         return planned;
+    if (!CheckWritten(e->rq, false, &e->report))
+        return false;
     const size_t first = h != kNone ? h + 1 : 0;
     const size_t end = NextHeader(*e, first);
     if (EndsInInclude(e, end))

@@ -153,22 +153,16 @@ class Message {
     Message &Quote(string_view s) {
         *this << "\"";
         const size_t shown = s.size() > 80 ? 77 : s.size();
-        for (size_t i = 0; i < shown; ++i) {
-            const auto c = static_cast<unsigned char>(s[i]);
-            char escaped[8];
-            if (c < 0x20 || c == 0x7F) {
-                std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-                *this << string_view(escaped);
-            } else {
-                *this << string_view(&s[i], 1);
-            }
-        }
+        Escaped(s.substr(0, shown));
         return *this << (shown < s.size() ? "...\"" : "\"");
     }
+    /* A section's name in brackets, its control bytes as \xHH (the file's
+     * own names may hold a CR). */
     Message &Section(string_view name) {
         if (name.empty())
             return *this << "the empty section";
-        return *this << "[" << name << "]";
+        *this << "[";
+        return Escaped(name) << "]";
     }
     /* A parser's message on one line: its runs of blanks and line breaks
      * one space, none at either end. */
@@ -190,6 +184,20 @@ class Message {
     char *Release() { return ok_ ? text_.Release() : nullptr; }
 
   private:
+    Message &Escaped(string_view s) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            char escaped[8];
+            if (c < 0x20 || c == 0x7F) {
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+                *this << string_view(escaped);
+            } else {
+                *this << string_view(&s[i], 1);
+            }
+        }
+        return *this;
+    }
+
     Bytes text_;
     bool ok_ = true;
 };
@@ -265,6 +273,41 @@ inline void Read(const Source &src, string_view text, Listing *l) noexcept {
     }
     if (l->rec.outcome.result == result::out_of_memory)
         l->out_of_memory = true;
+}
+
+/* ---- Names as the parser delivers them ------------------------------ */
+
+/* A name asked for as the parser would deliver it from a line: its runs
+ * of blanks one space, none at either end. False when memory ran out. */
+inline bool FoldBlanks(string_view name, Bytes *out) {
+    bool blank = false;
+    for (char c : name) {
+        if (IsBlank(c)) {
+            blank = true;
+            continue;
+        }
+        if ((blank && out->size() > 0 && !out->Append(' ')) || !out->Append(c))
+            return false;
+        blank = false;
+    }
+    return true;
+}
+
+inline char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/* Whether a folded name asked for is the file's: byte for byte, or
+ * ASCII case aside. */
+inline bool SameName(string_view asked, string_view stored, bool any_case) {
+    if (asked.size() != stored.size())
+        return false;
+    if (!any_case)
+        return asked == stored;
+    for (size_t i = 0; i < asked.size(); ++i)
+        if (AsciiLower(asked[i]) != AsciiLower(stored[i]))
+            return false;
+    return true;
 }
 
 /* ---- Where things stand in the file's bytes ------------------------- */

@@ -8,7 +8,9 @@
 #               change is there afterwards;
 #   full-disk   on a tmpfs too small for the new value: a non-zero exit,
 #               the old file whole and nothing left beside it (needs root
-#               to mount; says it is skipped where it cannot).
+#               to mount; says it is skipped where it cannot);
+#   crlf-lint   a section added to edit-crlf.conf (beside FIXTURE), clean
+#               for `params lint` before, is clean after.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(conf "${WORK}/edit.conf")
@@ -80,6 +82,25 @@ elseif(CASE STREQUAL "full-disk")
         message(FATAL_ERROR "left beside the file: ${left}")
     endif()
     message(STATUS "full disk: exit ${status}, ${err}")
+elseif(CASE STREQUAL "crlf-lint")
+    get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
+    file(COPY "${fixtures}/edit-crlf.conf" DESTINATION "${WORK}")
+    set(crlf "${WORK}/edit-crlf.conf")
+    foreach(step before set after)
+        if(step STREQUAL "set")
+            run(set "${crlf}" "new section" y 2)
+        else()
+            run(lint "${crlf}")
+        endif()
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "${step}: exit ${status}: ${out}${err}")
+        endif()
+    endforeach()
+    file(READ "${crlf}" after HEX)
+    # [a] CR LF x = 1 CR LF [new section] CR LF y = 2 CR LF
+    if(NOT after STREQUAL "5b615d0d0a78203d20310d0a5b6e65772073656374696f6e5d0d0a79203d20320d0a")
+        message(FATAL_ERROR "edited: ${after}")
+    endif()
 else()
     message(FATAL_ERROR "edit_files.cmake: unknown CASE ${CASE}")
 endif()

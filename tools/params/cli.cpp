@@ -119,6 +119,9 @@ CLI::App *AddEditCommand(CLI::App &app, const char *name,
         ->required();
     command->add_flag("--dry-run", edit->dry_run,
                       "Print the change as a unified diff; write nothing");
+    command->add_flag("-i,--ignore-case", edit->ignore_case,
+                      "Match SECTION and NAME ignoring ASCII case (what is "
+                      "added is spelt as given)");
     AddReadOptions(command, &edit->read);
     return command;
 }

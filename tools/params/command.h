@@ -67,7 +67,8 @@ struct EditRequest {
     std::string section;
     std::string name;
     std::string value;
-    bool dry_run = false; // print a unified diff instead of writing
+    bool dry_run = false;     // print a unified diff instead of writing
+    bool ignore_case = false; // match SECTION and NAME as get -i does
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);

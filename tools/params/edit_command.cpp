@@ -69,6 +69,7 @@ class Edited {
         rq.name_length = request.name.size();
         rq.value = request.value.data();
         rq.value_length = request.value.size();
+        rq.ignore_case = request.ignore_case ? 1 : 0;
         params_edit(&in, &rq, &result_);
     }
     ~Edited() { params_edit_free(&result_); }
