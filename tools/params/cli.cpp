@@ -33,6 +33,17 @@ void AddReadOptions(CLI::App *command, ReadSettings *read) {
                                 params_tools::FormatSize(kDefaultMaxSize));
 }
 
+// --color (and --colour): auto (on a terminal, unless NO_COLOR is set),
+// always or never.
+void AddColourOption(CLI::App *command, std::string *mode, const char *what) {
+    command
+        ->add_option("--color,--colour", *mode,
+                     std::string("Colour ") + what +
+                         ": auto (on a terminal, unless NO_COLOR is set), "
+                         "always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
 CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {
     CLI::App *command = app.add_subcommand(
         "get", "Print the value of NAME in SECTION (the last one in the file)");
@@ -94,11 +105,7 @@ CLI::App *AddLint(CLI::App &app, LintRequest *lint) {
             },
             "text (the default) or sarif (SARIF 2.1.0)")
         ->check(CLI::IsMember({"text", "sarif"}));
-    command
-        ->add_option("--color,--colour", lint->color,
-                     "Colour the text: auto (on a terminal, unless NO_COLOR "
-                     "is set), always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+    AddColourOption(command, &lint->color, "the text");
     AddReadOptions(command, &lint->read);
     command->footer(RuleList());
     return command;
@@ -119,6 +126,7 @@ CLI::App *AddEditCommand(CLI::App &app, const char *name,
         ->required();
     command->add_flag("--dry-run", edit->dry_run,
                       "Print the change as a unified diff; write nothing");
+    AddColourOption(command, &edit->color, "the diff");
     AddReadOptions(command, &edit->read);
     return command;
 }

@@ -67,7 +67,8 @@ struct EditRequest {
     std::string section;
     std::string name;
     std::string value;
-    bool dry_run = false; // print a unified diff instead of writing
+    bool dry_run = false;       // print a unified diff instead of writing
+    std::string color = "auto"; // the diff's: auto, always or never
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);
