@@ -33,6 +33,33 @@ void AddReadOptions(CLI::App *command, ReadSettings *read) {
                                 params_tools::FormatSize(kDefaultMaxSize));
 }
 
+// --color (and --colour): auto (on a terminal, unless NO_COLOR is set),
+// always or never.
+void AddColourOption(CLI::App *command, std::string *mode, const char *what) {
+    command
+        ->add_option("--color,--colour", *mode,
+                     std::string("Colour ") + what +
+                         ": auto (on a terminal, unless NO_COLOR is set), "
+                         "always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
+// --format=text|json and -z, which only text has.
+void AddOutputOptions(CLI::App *command, bool *json, bool *nul,
+                      const char *nul_help) {
+    command
+        ->add_option_function<std::string>(
+            "--format",
+            [json](const std::string &format) { *json = format == "json"; },
+            "text (the default) or json")
+        ->check(CLI::IsMember({"text", "json"}));
+    command->add_flag("-z,--null", *nul, nul_help);
+    command->parse_complete_callback([json, nul] {
+        if (*json && *nul)
+            throw CLI::ValidationError("-z", "not with --format=json");
+    });
+}
+
 CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {
     CLI::App *command = app.add_subcommand(
         "get", "Print the value of NAME in SECTION (the last one in the file)");
@@ -50,6 +77,9 @@ CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {
                       "Match SECTION and NAME ignoring ASCII case");
     command->add_option("--default", *fallback,
                         "Print this when there is no such parameter");
+    AddOutputOptions(command, &get->json, &get->nul,
+                     "End each value with a NUL instead of a newline "
+                     "(--show-origin: FILE:LINE too, instead of a tab)");
     AddReadOptions(command, &get->read);
     return command;
 }
@@ -64,14 +94,14 @@ CLI::App *AddList(CLI::App &app, ListRequest *list) {
                       "Print the section names instead, in file order");
     command->add_flag("--show-origin", list->show_origin,
                       "Print FILE:LINE and a tab before each line");
-    command
-        ->add_option_function<std::string>(
-            "--format",
-            [list](const std::string &format) {
-                list->json = format == "json";
-            },
-            "text (the default) or json")
-        ->check(CLI::IsMember({"text", "json"}));
+    command->add_option("--section", list->section,
+                        "List this section alone (\"\" for parameters "
+                        "before any header)");
+    command->add_flag("-i,--ignore-case", list->ignore_case,
+                      "Match --section ignoring ASCII case");
+    AddOutputOptions(command, &list->json, &list->nul,
+                     "End each field with a NUL instead of a tab or a "
+                     "newline, and escape nothing");
     AddReadOptions(command, &list->read);
     return command;
 }
@@ -94,11 +124,12 @@ CLI::App *AddLint(CLI::App &app, LintRequest *lint) {
             },
             "text (the default) or sarif (SARIF 2.1.0)")
         ->check(CLI::IsMember({"text", "sarif"}));
+    AddColourOption(command, &lint->color, "the text");
     command
-        ->add_option("--color,--colour", lint->color,
-                     "Colour the text: auto (on a terminal, unless NO_COLOR "
-                     "is set), always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+        ->add_option("--fail-on", lint->fail_on,
+                     "Exit 1 on any finding (warning, the default), on an "
+                     "error only, or never")
+        ->check(CLI::IsMember({"warning", "error", "never"}));
     AddReadOptions(command, &lint->read);
     command->footer(RuleList());
     return command;
@@ -122,6 +153,7 @@ CLI::App *AddEditCommand(CLI::App &app, const char *name,
     command->add_flag("-i,--ignore-case", edit->ignore_case,
                       "Match SECTION and NAME ignoring ASCII case (what is "
                       "added is spelt as given)");
+    AddColourOption(command, &edit->color, "the diff");
     AddReadOptions(command, &edit->read);
     return command;
 }

@@ -38,15 +38,20 @@ struct GetRequest {
     bool show_origin = false;
     bool ignore_case = false;
     std::optional<std::string> fallback; // --default
+    bool json = false;
+    bool nul = false; // -z: NUL-terminated values, as they are
     ReadSettings read;
 };
 int RunGet(const GetRequest &request);
 
 struct ListRequest {
     std::vector<std::string> files;
+    std::optional<std::string> section; // --section: that section's alone
+    bool ignore_case = false;           // in matching --section
     bool sections = false;
     bool show_origin = false;
     bool json = false;
+    bool nul = false; // -z: NUL-terminated fields, as they are
     ReadSettings read;
 };
 int RunList(const ListRequest &request);
@@ -57,6 +62,9 @@ struct LintRequest {
     std::vector<std::string> disable;
     bool sarif = false;
     std::string color = "auto"; // auto, always or never
+    // The least severe finding that makes the status 1: "warning" (any
+    // finding), "error", or "never".
+    std::string fail_on = "warning";
     ReadSettings read;
 };
 int RunLint(const LintRequest &request);
@@ -67,8 +75,9 @@ struct EditRequest {
     std::string section;
     std::string name;
     std::string value;
-    bool dry_run = false;     // print a unified diff instead of writing
-    bool ignore_case = false; // match SECTION and NAME as get -i does
+    bool dry_run = false;       // print a unified diff instead of writing
+    bool ignore_case = false;   // match SECTION and NAME as get -i does
+    std::string color = "auto"; // the diff's: auto, always or never
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);

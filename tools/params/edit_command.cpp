@@ -2,8 +2,11 @@
 // params set, unset and remove-section: one edit of one file, every byte
 // but the edited item's unchanged, written so that a crash or a full disk
 // leaves the old file whole, and never two at once on one file.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -14,6 +17,7 @@
 #include "parser_diagnostic.h"
 #include "present.h"
 #include "read_files.h"
+#include "unified_diff.h"
 
 namespace params_cli {
 
@@ -25,6 +29,17 @@ void Error(const std::string &file, std::size_t line, const std::string &text) {
     params_tools::Diagnostic d;
     d.file = file;
     d.line = line;
+    d.text = text;
+    params_tools::PrintDiagnostic(stderr, d);
+}
+
+// Nothing to unset or remove: no fault, but said, as a note.
+void Note(const params_edit_result &r, const std::string &file,
+          const std::string &text) {
+    params_tools::Diagnostic d;
+    d.file = r.file != nullptr ? r.file : file;
+    d.line = r.line;
+    d.level = params_tools::Level::kNote;
     d.text = text;
     params_tools::PrintDiagnostic(stderr, d);
 }
@@ -97,7 +112,7 @@ int NotDone(const params_edit_result &r, const std::string &bytes,
                              request.kind == PARAMS_EDIT_UNSET_ALL ||
                              request.kind == PARAMS_EDIT_REMOVE_SECTION;
         if (missing)
-            Refused(r, request.file, message);
+            Note(r, request.file, message);
         return missing ? kExitNotFound : kExitFound;
     }
     if (r.refusal == PARAMS_EDIT_UNPARSED) {
@@ -107,6 +122,14 @@ int NotDone(const params_edit_result &r, const std::string &bytes,
     }
     Refused(r, request.file, message);
     return kExitRefused;
+}
+
+// The dry run's diff, in colour when --color asks for it.
+std::string DryRunDiff(const EditRequest &request, const std::string &before,
+                       const std::string &after) {
+    const bool colour = params_tools::UseColour(
+        request.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"));
+    return UnifiedDiff(request.file, before, after, colour);
 }
 
 bool TooLarge(const std::string &bytes, const EditRequest &request) {
@@ -128,7 +151,7 @@ int EditStream(const EditRequest &request) {
         return NotDone(r, before, request);
     const std::string after =
         r.status == PARAMS_EDIT_DONE ? edited.text() : before;
-    std::cout << (request.dry_run ? UnifiedDiff("-", before, after) : after);
+    std::cout << (request.dry_run ? DryRunDiff(request, before, after) : after);
     std::cout.flush();
     return r.status == PARAMS_EDIT_DONE ? kExitFound
                                         : NotDone(r, before, request);
@@ -157,7 +180,7 @@ int RunEdit(const EditRequest &request) {
     if (r.status != PARAMS_EDIT_DONE)
         return NotDone(r, file.bytes(), request);
     if (request.dry_run) {
-        std::cout << UnifiedDiff(request.file, file.bytes(), edited.text());
+        std::cout << DryRunDiff(request, file.bytes(), edited.text());
         return kExitFound;
     }
     std::string error;

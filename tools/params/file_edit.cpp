@@ -71,36 +71,6 @@ bool FillTemporary(int fd, const std::string &bytes,
     return fsync(fd) == 0;
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t nl = text.find('\n', start);
-        const size_t end = nl == std::string::npos ? text.size() : nl + 1;
-        lines.push_back(text.substr(start, end - start));
-        start = end;
-    }
-    return lines;
-}
-
-// "-l,n" or "+l,n" of a hunk: its first line from 1 (the line before it
-// when empty) and its length.
-std::string Range(char sign, size_t first, size_t count) {
-    return std::string(1, sign) +
-           std::to_string(count == 0 ? first : first + 1) + "," +
-           std::to_string(count);
-}
-
-void AddLines(std::string *out, char sign,
-              const std::vector<std::string> &lines, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-        *out += sign;
-        *out += lines[i];
-        if (lines[i].empty() || lines[i].back() != '\n')
-            *out += "\n\\ No newline at end of file\n";
-    }
-}
-
 } // namespace
 
 LockedFile::~LockedFile() {
@@ -179,34 +149,6 @@ bool ReplaceFile(const std::string &path, const std::string &bytes,
         close(dir_fd);
     }
     return true;
-}
-
-std::string UnifiedDiff(const std::string &name, const std::string &before,
-                        const std::string &after) {
-    if (before == after)
-        return std::string();
-    const std::vector<std::string> a = Lines(before), b = Lines(after);
-    // An edit changes one stretch of lines: the same lines before and after
-    // it make the context.
-    size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head])
-        ++head;
-    size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
-        ++tail;
-    constexpr size_t kContext = 3;
-    const size_t from = head > kContext ? head - kContext : 0;
-    const size_t a_to = std::min(a.size(), a.size() - tail + kContext);
-    const size_t b_to = std::min(b.size(), b.size() - tail + kContext);
-    std::string out = "--- " + name + "\n+++ " + name + "\n@@ " +
-                      Range('-', from, a_to - from) + " " +
-                      Range('+', from, b_to - from) + " @@\n";
-    AddLines(&out, ' ', a, from, head);
-    AddLines(&out, '-', a, head, a.size() - tail);
-    AddLines(&out, '+', b, head, b.size() - tail);
-    AddLines(&out, ' ', a, a.size() - tail, a_to);
-    return out;
 }
 
 } // namespace params_cli

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What `params set`, `unset` and `remove-section` do around the edit
 // itself: hold the file for the whole of its edit, replace it so that a
-// crash or a full disk leaves the old file whole, and show an edit as a
-// unified diff.
+// crash or a full disk leaves the old file whole.
 #ifndef PARAMS_CLI_FILE_EDIT_H
 #define PARAMS_CLI_FILE_EDIT_H
 
@@ -51,11 +50,6 @@ class LockedFile {
 // and *error says why.
 bool ReplaceFile(const std::string &path, const std::string &bytes,
                  const struct stat &original, std::string *error);
-
-// The change from `before` to `after` as a unified diff of `name` (three
-// lines of context; empty when they are equal).
-std::string UnifiedDiff(const std::string &name, const std::string &before,
-                        const std::string &after);
 
 } // namespace params_cli
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // params lint FILE...: every problem with its place and rule, a summary,
-// and status 1 when there is any; 3 when a file could not be read or did
-// not parse to its end, as for every subcommand.
+// and status 1 when there is any (--fail-on: any error, or never); 3 when a
+// file could not be read or did not parse to its end, as for every subcommand.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +32,15 @@ bool ChooseRules(const LintRequest &request, RuleSet *rules) {
     return true;
 }
 
+// Whether the findings make the status 1 under --fail-on.
+bool Fails(const LintReport &report, const std::string &fail_on) {
+    if (fail_on == "never")
+        return false;
+    if (fail_on == "error")
+        return report.Count(Severity::kError) > 0;
+    return !report.problems.empty();
+}
+
 } // namespace
 
 int RunLint(const LintRequest &request) {
@@ -56,7 +65,7 @@ int RunLint(const LintRequest &request) {
     std::cout.flush();
     if (!report.all_parsed)
         return kExitUnreadable;
-    return report.problems.empty() ? kExitFound : kExitNotFound;
+    return Fails(report, request.fail_on) ? kExitNotFound : kExitFound;
 }
 
 } // namespace params_cli

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// params list FILE...: every parameter (or section) a line, or JSON.
+// params list FILE... [--section NAME]: every parameter (or section header)
+// a line, or NUL-terminated fields, or JSON.
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -23,13 +24,18 @@ void Write(const std::string &text) {
 using params::item_kind;
 
 // One field of a line: control bytes and backslashes escaped, so that a
-// line is always one record and reads back unambiguously.
-std::string EscapeField(std::string_view bytes) {
-    return params_tools::EscapeControls(bytes, /*backslashes=*/true);
+// line is always one record and reads back unambiguously; with -z, where
+// a NUL ends each field, as it is.
+std::string Field(const ListRequest &request, std::string_view bytes) {
+    return request.nul
+               ? std::string(bytes) + '\0'
+               : params_tools::EscapeControls(bytes, /*backslashes=*/true);
 }
 
-std::string OriginField(const Origin &origin) {
-    return EscapeField(origin.file) + ":" + std::to_string(origin.line) + "\t";
+// What follows a field: a tab, or the newline after the last; with -z a
+// NUL either way (Field's).
+std::string After(const ListRequest &request, bool last) {
+    return request.nul ? "" : last ? "\n" : "\t";
 }
 
 // What a listing shows of each item of one file, as the parse delivers
@@ -40,11 +46,14 @@ class Lister {
     Lister(const ListRequest &request, json *all)
         : request_(request), all_(all),
           listed_(request.sections ? item_kind::section
-                                   : item_kind::parameter) {}
+                                   : item_kind::parameter) {
+        if (request.section)
+            section_ = NormaliseName(*request.section);
+    }
 
     void operator()(const params::recording &r, const params::record_event &e) {
-        const params::recorded_item *item = ItemOrShowError(r, e);
-        if (item == nullptr || item->kind != listed_)
+        const params::recorded_item *item = ItemOrShowError(r, e, &cut_short_);
+        if (item == nullptr || item->kind != listed_ || !InSection(r, *item))
             return;
         if (request_.json)
             AddJson(r, *item);
@@ -52,33 +61,53 @@ class Lister {
             Write(Line(r, *item));
     }
 
+    bool cut_short() const { return cut_short_; }
+
   private:
+    bool InSection(const params::recording &r,
+                   const params::recorded_item &item) const {
+        if (!request_.section)
+            return true;
+        const std::string_view section = item.kind == item_kind::section
+                                             ? std::string_view(item.name)
+                                             : r.section_of(item);
+        return SameName(section, section_, request_.ignore_case);
+    }
+
     std::string Line(const params::recording &r,
                      const params::recorded_item &item) const {
         std::string line;
-        if (request_.show_origin)
-            line += OriginField(OriginOf(r, item));
+        if (request_.show_origin) {
+            const Origin origin = OriginOf(r, item);
+            line += Field(request_, std::string(origin.file) + ":" +
+                                        std::to_string(origin.line)) +
+                    After(request_, false);
+        }
         if (request_.sections)
-            return line + EscapeField(item.name) + "\n";
-        return line + EscapeField(r.section_of(item)) + "\t" +
-               EscapeField(item.name) + "\t" + EscapeField(item.value) + "\n";
+            return line + Field(request_, item.name) + After(request_, true);
+        return line + Field(request_, r.section_of(item)) +
+               After(request_, false) + Field(request_, item.name) +
+               After(request_, false) + Field(request_, item.value) +
+               After(request_, true);
     }
 
     void AddJson(const params::recording &r,
                  const params::recorded_item &item) {
         const Origin origin = OriginOf(r, item);
-        json entry{{"file", origin.file}, {"line", origin.line}};
-        if (!request_.sections)
-            entry["section"] = r.section_of(item);
-        entry["name"] = item.name;
-        if (!request_.sections)
-            entry["value"] = item.value;
-        all_->push_back(std::move(entry));
+        if (request_.sections)
+            all_->push_back(json{{"file", origin.file},
+                                 {"line", origin.line},
+                                 {"name", item.name}});
+        else
+            all_->push_back(ParameterJson(&origin, r.section_of(item),
+                                          item.name, item.value));
     }
 
     const ListRequest &request_;
     json *all_;
     item_kind listed_;
+    std::string section_;
+    bool cut_short_ = false;
 };
 
 } // namespace
@@ -92,8 +121,9 @@ int RunList(const ListRequest &request) {
             QuerySource(file), std::ref(lister), QueryOptions(request.read));
         all_read = all_read && static_cast<bool>(result);
     }
+    all_read = all_read && !lister.cut_short();
     if (request.json)
-        Write(all.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+        Write(JsonText(all));
     return all_read ? kExitFound : kExitUnreadable;
 }
 

@@ -19,4 +19,22 @@ bool SameName(std::string_view a, std::string_view b, bool ignore_case) {
     return ignore_case ? params::detail::equals_ignoring_case(a, b) : a == b;
 }
 
+nlohmann::json ParameterJson(const Origin *origin, std::string_view section,
+                             std::string_view name, std::string_view value) {
+    nlohmann::json entry{{"file", nullptr}, {"line", nullptr}};
+    if (origin != nullptr) {
+        entry["file"] = origin->file;
+        entry["line"] = origin->line;
+    }
+    entry["section"] = section;
+    entry["name"] = name;
+    entry["value"] = value;
+    return entry;
+}
+
+std::string JsonText(const nlohmann::json &array) {
+    return array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n";
+}
+
 } // namespace params_cli

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // What `params get` and `params list` share about the items they read:
-// where an item comes from, and names folded and compared as get must.
+// where an item comes from, names folded and compared as get must, and
+// the JSON object of one.
 #ifndef PARAMS_CLI_QUERY_H
 #define PARAMS_CLI_QUERY_H
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,16 @@ std::string NormaliseName(std::string_view name);
 // Whether two normalised names are the same, byte for byte or ignoring
 // ASCII case.
 bool SameName(std::string_view a, std::string_view b, bool ignore_case);
+
+// A parameter as get and list write it in JSON: "file", "line", "section",
+// "name" and "value"; a null file and line for one from no file (get's
+// --default).
+nlohmann::json ParameterJson(const Origin *origin, std::string_view section,
+                             std::string_view name, std::string_view value);
+
+// A JSON array as get and list write it: two spaces of indent, bytes that
+// are not UTF-8 as U+FFFD, and a newline.
+std::string JsonText(const nlohmann::json &array);
 
 } // namespace params_cli
 

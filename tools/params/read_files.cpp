@@ -29,9 +29,19 @@ bool ShowError(const params::recorded_message &m,
 }
 
 const params::recorded_item *ItemOrShowError(const params::recording &r,
-                                             const params::record_event &e) {
+                                             const params::record_event &e,
+                                             bool *cut_short) {
     if (e.what == params::record_event::kind::message)
         ShowError(r.messages[e.index], r);
+    if (e.what == params::record_event::kind::file_end &&
+        r.files[e.index].stop.at_nul != 0) {
+        const params::recorded_file &f = r.files[e.index];
+        params_tools::PrintDiagnostic(
+            stderr,
+            params_tools::NulByteEnded(f.name, f.stop.line,
+                                       f.stop.length - f.stop.offset - 1));
+        *cut_short = true;
+    }
     return e.what == params::record_event::kind::item ? &r.items[e.index]
                                                       : nullptr;
 }

@@ -23,8 +23,12 @@ bool ShowError(const params::recorded_message &m,
 
 // What a reader that streams (get, list) does with one event: shows it
 // when it is an error, and returns the item when it is one (null else).
+// A file whose parse a NUL byte ended, with success, is shown as the lint's
+// nul-byte warning, and sets *cut_short: the lines after that byte, which
+// the parse never read, may hold what was asked for.
 const params::recorded_item *ItemOrShowError(const params::recording &r,
-                                             const params::record_event &e);
+                                             const params::record_event &e,
+                                             bool *cut_short);
 
 // How get and list read `path`, as a source and the options of the parse.
 params::source QuerySource(const std::string &path);

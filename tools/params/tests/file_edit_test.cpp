@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Around an edit: the lock that keeps two editors from starting from the
-// same bytes, the replacement that leaves the old file whole when it
-// fails, and the unified diff of --dry-run.
+// same bytes, and the replacement that leaves the old file whole when it
+// fails.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -27,7 +27,6 @@ namespace {
 
 using params_cli::LockedFile;
 using params_cli::ReplaceFile;
-using params_cli::UnifiedDiff;
 using params_lint_test::TempDir;
 
 std::string Read(const std::string &path) {
@@ -44,32 +43,6 @@ size_t FilesIn(const std::string &dir) {
         ++n;
     }
     return n;
-}
-
-TEST(UnifiedDiff, OneChangedStretchWithItsContext) {
-    const struct {
-        const char *what, *before, *after, *diff;
-    } rows[] = {
-        {"no change", "a\nb\n", "a\nb\n", ""},
-        {"a line in the middle", "1\n2\n3\n4\nx = 1\n5\n6\n7\n8\n",
-         "1\n2\n3\n4\nx = 2\n5\n6\n7\n8\n",
-         "--- f\n+++ f\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-x = 1\n+x = 2\n 5\n 6\n "
-         "7\n"},
-        {"the first line", "x = 1\ny = 2\n", "x = 3\ny = 2\n",
-         "--- f\n+++ f\n@@ -1,2 +1,2 @@\n-x = 1\n+x = 3\n y = 2\n"},
-        {"a line added at the end", "[a]\n", "[a]\nx = 1\n",
-         "--- f\n+++ f\n@@ -1,1 +1,2 @@\n [a]\n+x = 1\n"},
-        {"a line removed", "[a]\nx = 1\ny = 2\n", "[a]\ny = 2\n",
-         "--- f\n+++ f\n@@ -1,3 +1,2 @@\n [a]\n-x = 1\n y = 2\n"},
-        {"into an empty file", "", "x = 1\n",
-         "--- f\n+++ f\n@@ -0,0 +1,1 @@\n+x = 1\n"},
-        {"a last line without newline", "a\nx = 1", "a\nx = 2",
-         "--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-x = 1\n\\ No newline at end of "
-         "file\n+x = 2\n\\ No newline at end of file\n"},
-    };
-    for (const auto &row : rows)
-        EXPECT_EQ(UnifiedDiff("f", row.before, row.after), row.diff)
-            << row.what;
 }
 
 TEST(ReplaceFile, NewBytesWithTheOldModeAndNothingLeftOver) {
