@@ -119,6 +119,12 @@ CLI::App *AddEditCommand(CLI::App &app, const char *name,
         ->required();
     command->add_flag("--dry-run", edit->dry_run,
                       "Print the change as a unified diff; write nothing");
+    command->add_flag_callback(
+        "--no-follow", [edit] { edit->follow_links = false; },
+        "Refuse a FILE that is a symbolic link instead of editing its target");
+    command->add_flag("--in-place", edit->in_place,
+                      "Rewrite the file itself (not atomic), so that its hard "
+                      "links keep it");
     AddReadOptions(command, &edit->read);
     return command;
 }

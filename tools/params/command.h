@@ -67,7 +67,9 @@ struct EditRequest {
     std::string section;
     std::string name;
     std::string value;
-    bool dry_run = false; // print a unified diff instead of writing
+    bool dry_run = false;     // print a unified diff instead of writing
+    bool follow_links = true; // false: refuse a symbolic link (--no-follow)
+    bool in_place = false;    // rewrite the file's own inode (--in-place)
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);
