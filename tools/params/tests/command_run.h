@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -99,6 +100,17 @@ inline std::vector<std::string> Entries(const std::string &dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A file of about `bytes` bytes whose [s] x is "old", so that its edit
+// takes long enough to be caught in; its edit to "new" is `*edited`.
+inline std::string BigConf(size_t bytes, std::string *edited) {
+    std::string text = "[s]\nx = old\n";
+    const std::string line = "filler = " + std::string(90, 'f') + "\n";
+    while (text.size() < bytes)
+        text += line;
+    *edited = "[s]\nx = new\n" + text.substr(std::strlen("[s]\nx = old\n"));
+    return text;
 }
 
 } // namespace params_command_test

@@ -22,6 +22,7 @@
 
 namespace {
 
+using params_command_test::BigConf;
 using params_command_test::Entries;
 using params_command_test::ReadFile;
 using params_command_test::Result;
@@ -319,15 +320,6 @@ TEST(EditWrite, TemporaryFilesADayOldAreRemoved) {
     }
 }
 
-// A big file, so that the write takes long enough to be caught in.
-std::string BigFile() {
-    std::string text = "[s]\nx = old\n";
-    const std::string line = "filler = " + std::string(90, 'f') + "\n";
-    while (text.size() < (4u << 20))
-        text += line;
-    return text;
-}
-
 bool HasTemporary(const std::string &dir) {
     for (const std::string &name : Entries(dir))
         if (name.find(".params-") != std::string::npos)
@@ -338,9 +330,8 @@ bool HasTemporary(const std::string &dir) {
 // The fallback's named file, caught while it exists: each of the signals
 // that end a run removes it, and the old file stays.
 TEST(EditWrite, SignalsRemoveTheFallbacksTemporaryFile) {
-    const std::string before = BigFile();
-    std::string after = before;
-    after.replace(after.find("x = old"), 7, "x = new");
+    std::string after;
+    const std::string before = BigConf(4u << 20, &after);
     for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         int caught = 0;
