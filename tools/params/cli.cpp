@@ -154,6 +154,12 @@ CLI::App *AddEditCommand(CLI::App &app, const char *name,
                       "Match SECTION and NAME ignoring ASCII case (what is "
                       "added is spelt as given)");
     AddColourOption(command, &edit->color, "the diff");
+    command->add_flag_callback(
+        "--no-follow", [edit] { edit->follow_links = false; },
+        "Refuse a FILE that is a symbolic link instead of editing its target");
+    command->add_flag("--in-place", edit->in_place,
+                      "Rewrite the file itself (not atomic), so that its hard "
+                      "links keep it");
     AddReadOptions(command, &edit->read);
     return command;
 }

@@ -78,6 +78,8 @@ struct EditRequest {
     bool dry_run = false;       // print a unified diff instead of writing
     bool ignore_case = false;   // match SECTION and NAME as get -i does
     std::string color = "auto"; // the diff's: auto, always or never
+    bool follow_links = true;   // false: refuse a symbolic link (--no-follow)
+    bool in_place = false;      // rewrite the file's own inode (--in-place)
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);

@@ -162,9 +162,14 @@ int EditStream(const EditRequest &request) {
 int RunEdit(const EditRequest &request) {
     if (request.file == "-")
         return EditStream(request);
+    std::string target, refusal;
+    if (!ResolveTarget(request.file, request.follow_links, &target, &refusal)) {
+        Error(request.file, 0, refusal);
+        return kExitRefused;
+    }
     LockedFile file;
     int open_error = 0;
-    switch (file.Open(request.file, MaxFileSize(request.read), &open_error)) {
+    switch (file.Open(target, MaxFileSize(request.read), &open_error)) {
     case LockedFile::Opened::kYes:
         break;
     case LockedFile::Opened::kUnreadable:
@@ -179,12 +184,19 @@ int RunEdit(const EditRequest &request) {
     const params_edit_result &r = edited.result();
     if (r.status != PARAMS_EDIT_DONE)
         return NotDone(r, file.bytes(), request);
+    if (!request.in_place && !(refusal = ReplaceRefusal(file)).empty()) {
+        Error(request.file, 0, refusal);
+        return kExitRefused;
+    }
     if (request.dry_run) {
         std::cout << DryRunDiff(request, file.bytes(), edited.text());
         return kExitFound;
     }
     std::string error;
-    if (!ReplaceFile(request.file, edited.text(), file.status(), &error)) {
+    const bool written =
+        request.in_place ? RewriteInPlace(target, edited.text(), file, &error)
+                         : ReplaceFile(target, edited.text(), file, &error);
+    if (!written) {
         Error(request.file, 0, error);
         return kExitRefused;
     }

@@ -15,10 +15,6 @@ namespace params_cli {
 
 namespace {
 
-std::string Why(const std::string &what, const std::string &path) {
-    return what + " " + path + ": " + std::strerror(errno);
-}
-
 // Reads to the end, or until more than `limit` bytes (EFBIG); false with
 // errno.
 bool ReadAll(int fd, std::size_t limit, std::string *bytes) {
@@ -39,36 +35,6 @@ bool ReadAll(int fd, std::size_t limit, std::string *bytes) {
     }
 }
 
-bool WriteAll(int fd, const std::string &bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-std::string Directory(const std::string &path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The temporary file's bytes, mode and owner, flushed; false with errno.
-bool FillTemporary(int fd, const std::string &bytes,
-                   const struct stat &original) {
-    if (!WriteAll(fd, bytes))
-        return false;
-    if (fchmod(fd, original.st_mode & 07777) != 0)
-        return false;
-    if (geteuid() == 0 && fchown(fd, original.st_uid, original.st_gid) != 0)
-        return false;
-    return fsync(fd) == 0;
 }
 
 } // namespace
@@ -114,41 +80,6 @@ LockedFile::Opened LockedFile::Open(const std::string &path,
     return Opened::kUnreadable;
 }
 
-bool ReplaceFile(const std::string &path, const std::string &bytes,
-                 const struct stat &original, std::string *error) {
-    const std::string dir = Directory(path);
-    const size_t slash = path.rfind('/');
-    const std::string base =
-        slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".params-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        *error = Why("cannot create a file in", dir);
-        return false;
-    }
-    bool ok = FillTemporary(fd, bytes, original);
-    int err = ok ? 0 : errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        errno = err;
-        *error = Why("cannot write", path);
-        return false;
-    }
-    // The rename itself reaches the disk with the directory.
-    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        fsync(dir_fd);
-        close(dir_fd);
-    }
-    return true;
 }
 
 } // namespace params_cli

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What `params set`, `unset` and `remove-section` do around the edit
-// itself: hold the file for the whole of its edit, replace it so that a
-// crash or a full disk leaves the old file whole.
+// itself: find the file that a name's symbolic links end at, hold it for
+// the whole of its edit, replace it so that a crash, a kill or a full disk
+// leaves the old file whole and nothing beside it.
 #ifndef PARAMS_CLI_FILE_EDIT_H
 #define PARAMS_CLI_FILE_EDIT_H
 
@@ -37,6 +38,7 @@ class LockedFile {
 
     const std::string &bytes() const { return bytes_; }
     const struct stat &status() const { return status_; }
+    int fd() const { return fd_; } // open for reading
 
   private:
     int fd_ = -1;
@@ -44,12 +46,37 @@ class LockedFile {
     struct stat status_ {};
 };
 
-// Writes `bytes` to a new file in `path`'s directory, flushes it to disk,
-// gives it `original`'s mode (and owner, when run as root), and renames it
-// over `path`. On failure the old file is untouched, the new one removed,
-// and *error says why.
+// The file that an edit of `path` writes: `path` itself, or where its
+// chain of symbolic links ends (each link's relative target read from the
+// link's directory, as the kernel reads it), so that the edit replaces the
+// target and keeps the links. False with *refusal for a link that leads
+// nowhere, or any link when `follow_links` is false. A `path` that does
+// not exist is its own target: opening it tells why.
+bool ResolveTarget(const std::string &path, bool follow_links,
+                   std::string *target, std::string *refusal);
+
+// Why `file` cannot be replaced by a new file without changing what it is
+// to others (empty when it can): a file of several hard links would lose
+// the others, which keep the old bytes.
+std::string ReplaceRefusal(const LockedFile &file);
+
+// Writes `bytes` to an unnamed new file in `path`'s directory, gives it
+// `original`'s owner, group, extended attributes (POSIX ACLs among them)
+// and mode, flushes it to disk, and renames it over `path`: a crash or a
+// kill at any moment leaves the old file or the new one, and nothing else.
+// Where the file system has no unnamed files, the new file has a hidden
+// name (.NAME.params-XXXXXX) that SIGTERM, SIGINT and SIGHUP remove, and
+// that a later edit removes once it is a day old. On failure (a full disk,
+// metadata that the new file cannot be given) the old file is untouched,
+// the new one gone, and *error says why.
 bool ReplaceFile(const std::string &path, const std::string &bytes,
-                 const struct stat &original, std::string *error);
+                 const LockedFile &original, std::string *error);
+
+// Writes `bytes` over `original`'s own bytes (the same inode, so that its
+// hard links, owner and attributes stay as they are) and flushes them. Not
+// atomic: a crash meanwhile can leave part of the new bytes.
+bool RewriteInPlace(const std::string &path, const std::string &bytes,
+                    const LockedFile &original, std::string *error);
 
 } // namespace params_cli
 

@@ -49,10 +49,12 @@ TEST(ReplaceFile, NewBytesWithTheOldModeAndNothingLeftOver) {
     TempDir dir;
     const std::string path = dir.Write("a.conf", "x = 1\n");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    struct stat before;
-    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    LockedFile file;
+    int open_error = 0;
+    ASSERT_EQ(file.Open(path, SIZE_MAX, &open_error), LockedFile::Opened::kYes);
+    const struct stat before = file.status();
     std::string error;
-    ASSERT_TRUE(ReplaceFile(path, "x = 2\n", before, &error)) << error;
+    ASSERT_TRUE(ReplaceFile(path, "x = 2\n", file, &error)) << error;
     EXPECT_EQ(Read(path), "x = 2\n");
     struct stat after;
     ASSERT_EQ(stat(path.c_str(), &after), 0);
@@ -72,11 +74,12 @@ TEST(ReplaceFile, AFullDiskLeavesTheOldFileWhole) {
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     const std::string path = mnt + "/a.conf";
     std::ofstream(path) << "x = 1\n";
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    LockedFile file;
+    int open_error = 0;
+    ASSERT_EQ(file.Open(path, SIZE_MAX, &open_error), LockedFile::Opened::kYes);
     std::string error;
     const bool replaced = ReplaceFile(
-        path, "x = " + std::string(1 << 20, 'v') + "\n", st, &error);
+        path, "x = " + std::string(1 << 20, 'v') + "\n", file, &error);
     const std::string left = Read(path);
     const size_t files = FilesIn(mnt);
     umount(mnt.c_str());
@@ -88,10 +91,13 @@ TEST(ReplaceFile, AFullDiskLeavesTheOldFileWhole) {
 }
 
 TEST(ReplaceFile, ADirectoryThatCannotTakeTheNewFileFails) {
-    struct stat st {};
-    st.st_mode = 0644;
+    TempDir dir;
+    LockedFile file;
+    int open_error = 0;
+    ASSERT_EQ(file.Open(dir.Write("a.conf", "x\n"), SIZE_MAX, &open_error),
+              LockedFile::Opened::kYes);
     std::string error;
-    EXPECT_FALSE(ReplaceFile("/no/such/dir/a.conf", "x\n", st, &error));
+    EXPECT_FALSE(ReplaceFile("/no/such/dir/a.conf", "x\n", file, &error));
     EXPECT_NE(error.find("/no/such/dir"), std::string::npos) << error;
 }
 
@@ -119,7 +125,7 @@ TEST(LockedFile, ASecondEditorWaitsAndThenReadsTheReplacement) {
     EXPECT_FALSE(second_in) << "the lock did not hold the second editor";
     // The first editor replaces the file and lets go: the second must
     // start from the new bytes, not from the file it waited on.
-    ASSERT_TRUE(ReplaceFile(path, "new\n", first->status(), &error)) << error;
+    ASSERT_TRUE(ReplaceFile(path, "new\n", *first, &error)) << error;
     first.reset();
     second.join();
     EXPECT_EQ(second_bytes, "new\n");
