@@ -5,11 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 namespace params_cli {
 
@@ -33,8 +30,6 @@ bool ReadAll(int fd, std::size_t limit, std::string *bytes) {
             return false;
         }
     }
-}
-
 }
 
 } // namespace
@@ -78,8 +73,6 @@ LockedFile::Opened LockedFile::Open(const std::string &path,
     }
     *error = errno;
     return Opened::kUnreadable;
-}
-
 }
 
 } // namespace params_cli
