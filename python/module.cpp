@@ -134,10 +134,12 @@ struct edit_keywords {
     py::object path;
     bool follow_includes;
     py::object max_file_size;
+    bool ignore_case; // match section and name ignoring ASCII case
 };
 
 py::object edit(const py::object &text, params::edit_request request,
                 const edit_keywords &k) {
+    request.ignore_case = k.ignore_case;
     params::edit_options o;
     if (!k.path.is_none())
         o.path = bytes_of(py::module_::import("os").attr("fsencode")(k.path));
@@ -263,6 +265,7 @@ void add_functions(py::module_ &m) {
 py::arg_v path_arg() { return py::arg("path") = py::none(); }
 py::arg_v follow_arg() { return py::arg("follow_includes") = true; }
 py::arg_v size_arg() { return py::arg("max_file_size") = py::none(); }
+py::arg_v case_arg() { return py::arg("ignore_case") = false; }
 
 void add_edits(py::module_ &m) {
     using params::edit_request;
@@ -270,46 +273,47 @@ void add_edits(py::module_ &m) {
         "set",
         [](const py::object &text, const py::object &s, const py::object &n,
            const py::object &v, const py::object &path, bool includes,
-           const py::object &size) {
+           const py::object &size, bool ignore_case) {
             return edit(
                 text, edit_request::set(bytes_of(s), bytes_of(n), bytes_of(v)),
-                edit_keywords{path, includes, size});
+                edit_keywords{path, includes, size, ignore_case});
         },
         py::arg("text"), py::arg("section"), py::arg("name"), py::arg("value"),
-        py::kw_only(), path_arg(), follow_arg(), size_arg());
+        py::kw_only(), path_arg(), follow_arg(), size_arg(), case_arg());
     m.def(
         "add",
         [](const py::object &text, const py::object &s, const py::object &n,
            const py::object &v, const py::object &path, bool includes,
-           const py::object &size) {
+           const py::object &size, bool ignore_case) {
             return edit(
                 text, edit_request::add(bytes_of(s), bytes_of(n), bytes_of(v)),
-                edit_keywords{path, includes, size});
+                edit_keywords{path, includes, size, ignore_case});
         },
         py::arg("text"), py::arg("section"), py::arg("name"), py::arg("value"),
-        py::kw_only(), path_arg(), follow_arg(), size_arg());
+        py::kw_only(), path_arg(), follow_arg(), size_arg(), case_arg());
     m.def(
         "unset",
         [](const py::object &text, const py::object &s, const py::object &n,
            bool every, const py::object &path, bool includes,
-           const py::object &size) {
+           const py::object &size, bool ignore_case) {
             const std::string section = bytes_of(s), name = bytes_of(n);
             return edit(text,
                         every ? edit_request::unset_all(section, name)
                               : edit_request::unset(section, name),
-                        edit_keywords{path, includes, size});
+                        edit_keywords{path, includes, size, ignore_case});
         },
         py::arg("text"), py::arg("section"), py::arg("name"), py::kw_only(),
-        py::arg("all") = false, path_arg(), follow_arg(), size_arg());
+        py::arg("all") = false, path_arg(), follow_arg(), size_arg(),
+        case_arg());
     m.def(
         "remove_section",
         [](const py::object &text, const py::object &s, const py::object &path,
-           bool includes, const py::object &size) {
+           bool includes, const py::object &size, bool ignore_case) {
             return edit(text, edit_request::remove_section(bytes_of(s)),
-                        edit_keywords{path, includes, size});
+                        edit_keywords{path, includes, size, ignore_case});
         },
         py::arg("text"), py::arg("section"), py::kw_only(), path_arg(),
-        follow_arg(), size_arg());
+        follow_arg(), size_arg(), case_arg());
 }
 
 // lint(): the findings of params::lint for a path or text=, the rule

@@ -187,6 +187,20 @@ def test_edits_return_the_new_text():
     assert params.set(b"[s]\ny = 2\n", "s", "y", "5") == b"[s]\ny = 5\n"
 
 
+def test_edits_match_as_get_does_and_ignore_case_on_request():
+    text = "[global]\nlog  level = 1\n"
+    # Blank runs fold as get folds them; case counts unless told otherwise.
+    assert params.set(text, "global", "log level", "2") == \
+        "[global]\nlog  level = 2\n"
+    assert params.set(text, "Global", "Log Level", "3").endswith(
+        "[Global]\nLog Level = 3\n")
+    assert params.set(text, "Global", "Log Level", "3",
+                      ignore_case=True) == "[global]\nlog  level = 3\n"
+    assert params.unset(text, "GLOBAL", "LOG LEVEL",
+                        ignore_case=True) == "[global]\n"
+    assert params.remove_section(text, "GLOBAL", ignore_case=True) == ""
+
+
 def test_refused_edit_raises_edit_error():
     with pytest.raises(params.EditError) as caught:
         params.set("[s]\n= broken\n", "s", "x", "1", path="e.conf")
