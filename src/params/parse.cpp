@@ -94,15 +94,16 @@ PARAMS_NOINLINE void CountNewlines(Frame *frame, const unsigned char *q,
  * past the last item's newline), or a blank line or two: a short gap is
  * counted in one test, without a branch on what it holds. */
 PARAMS_ALWAYS_INLINE void CountTo(Frame *frame, const unsigned char *p) {
-    const unsigned char *q = frame->counted;
-    unsigned newlines = 0;
-    if (kFastPaths && p - q < 16 &&
-        fast::NewlinesIn(q, static_cast<size_t>(p - q), frame->file_end,
-                         &newlines)) {
-        if (newlines != 0)
-            CountNewlines(frame, q, newlines);
-        frame->counted = p;
-        return;
+    if (kFastPaths) {
+        const unsigned char *q = frame->counted;
+        unsigned newlines = 0;
+        if (p - q < 16 && fast::NewlinesIn(q, static_cast<size_t>(p - q),
+                                           frame->file_end, &newlines)) {
+            if (newlines != 0)
+                CountNewlines(frame, q, newlines);
+            frame->counted = p;
+            return;
+        }
     }
     CountLinesTo(frame, p);
 }
