@@ -36,18 +36,25 @@ property_match find_property(const json &object_schema, std::string_view name,
             if (match_key(key, case_sensitive) == wanted)
                 return property_match{key, &value, true};
     const std::string as_given(name);
+    std::string key = as_given; // as `required` spells it, if it does
+    if (const json *req = keyword(&object_schema, "required");
+        req && req->is_array())
+        for (const json &each : *req)
+            if (each.is_string() &&
+                match_key(each.get<std::string>(), case_sensitive) == wanted)
+                key = each.get<std::string>();
     if (const json *pp = keyword(&object_schema, "patternProperties");
         pp && pp->is_object())
         for (const auto &[pattern, value] : pp->items())
             if (std::regex_search(as_given, std::regex(pattern)))
-                return property_match{as_given, &value, false};
+                return property_match{key, &value, false};
     static const json anything = json::object();
     const json *extra = keyword(&object_schema, "additionalProperties");
     if (extra == nullptr || (extra->is_boolean() && extra->get<bool>()))
-        return property_match{as_given, &anything, false};
+        return property_match{key, &anything, false};
     if (extra->is_boolean())
-        return property_match{as_given, nullptr, false};
-    return property_match{as_given, extra, false};
+        return property_match{key, nullptr, false};
+    return property_match{key, extra, false};
 }
 
 std::vector<std::string> listed_names(const json &object_schema) {
