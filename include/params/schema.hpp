@@ -45,7 +45,7 @@ class schema_error : public std::runtime_error {
   public:
     schema_error(std::string file, std::string place,
                  const std::string &problem)
-        : std::runtime_error(file + ": " +
+        : std::runtime_error(file + (at_text(place) ? ":" : ": ") +
                              (place.empty() ? "" : place + ": ") + problem),
           file_(std::move(file)), place_(std::move(place)) {}
     const std::string &file() const noexcept { return file_; }
@@ -53,6 +53,9 @@ class schema_error : public std::runtime_error {
     const std::string &place() const noexcept { return place_; }
 
   private:
+    static bool at_text(const std::string &place) noexcept {
+        return !place.empty() && place[0] >= '0' && place[0] <= '9';
+    }
     std::string file_;
     std::string place_;
 };
