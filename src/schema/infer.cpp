@@ -27,7 +27,8 @@ struct seen_section {
     std::unordered_map<std::string, std::size_t> by_key;
 };
 
-template <class T> bool all_read(const std::vector<std::string> &values, T read) {
+template <class T>
+bool all_read(const std::vector<std::string> &values, T read) {
     for (const std::string &v : values)
         if (!read(v))
             return false;
@@ -66,7 +67,8 @@ ordered name_schema(const seen_name &n) {
     std::vector<json> distinct;
     for (const std::string &v : n.values) {
         const json value = converted(&type_schema, v);
-        if (std::find(distinct.begin(), distinct.end(), value) == distinct.end())
+        if (std::find(distinct.begin(), distinct.end(), value) ==
+            distinct.end())
             distinct.push_back(value);
         if (distinct.size() > enum_most_values)
             return out;
@@ -88,8 +90,8 @@ std::vector<seen_section> gather(const std::vector<document> &documents) {
                 sections.push_back(seen_section{block.name, {}, {}});
             seen_section &sec = sections[it->second];
             for (const setting &s : block.settings) {
-                const auto [nit, nadded] =
-                    sec.by_key.emplace(match_key(s.name, false), sec.names.size());
+                const auto [nit, nadded] = sec.by_key.emplace(
+                    match_key(s.name, false), sec.names.size());
                 if (nadded)
                     sec.names.push_back(seen_name{s.name, {}});
                 sec.names[nit->second].values.push_back(s.value);

@@ -69,8 +69,8 @@ config_model build_model(const schema::impl &s, const recording &r) {
         const std::string_view section = r.section_of(item);
         const property_match sm =
             find_property(s.root, section, s.case_sensitive);
-        section_entry &sec = entry_for(
-            m.by_key, m.sections, match_key(sm.key, s.case_sensitive), sm);
+        section_entry &sec = entry_for(m.by_key, m.sections,
+                                       match_key(sm.key, s.case_sensitive), sm);
         if (item.kind == item_kind::section) {
             sec.headers.push_back(&item);
             continue;
@@ -78,8 +78,7 @@ config_model build_model(const schema::impl &s, const recording &r) {
         const property_match nm =
             sec.match.schema == nullptr
                 ? property_match{item.name, nullptr, false}
-                : find_property(*sec.match.schema, item.name,
-                                s.case_sensitive);
+                : find_property(*sec.match.schema, item.name, s.case_sensitive);
         entry_for(sec.by_key, sec.names, match_key(nm.key, s.case_sensitive),
                   nm)
             .occurrences.push_back(&item);

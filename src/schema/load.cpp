@@ -36,8 +36,8 @@ std::string read_whole(const std::string &path, std::size_t max_size) {
     std::ostringstream text;
     text << in.rdbuf();
     if (!in)
-        throw schema_error(path, "", std::string("cannot be read: ") +
-                                         std::strerror(errno));
+        throw schema_error(
+            path, "", std::string("cannot be read: ") + std::strerror(errno));
     return text.str();
 }
 
@@ -72,9 +72,8 @@ std::string pointer_to(const std::string &at, const std::string &key) {
 }
 
 bool is_type_name(const json &t) {
-    static const char *const names[] = {"string", "integer", "number",
-                                        "boolean", "array",  "object",
-                                        "null"};
+    static const char *const names[] = {
+        "string", "integer", "number", "boolean", "array", "object", "null"};
     if (!t.is_string())
         return false;
     for (const char *n : names)
@@ -144,8 +143,8 @@ class ref_resolver {
         check_keywords(node, file, at);
         json out = json::object();
         for (const auto &[key, value] : node.items())
-            out[key] = is_data(key) ? value
-                                    : expand(value, file, pointer_to(at, key));
+            out[key] =
+                is_data(key) ? value : expand(value, file, pointer_to(at, key));
         return out;
     }
 
@@ -180,7 +179,8 @@ class ref_resolver {
         const std::string id = doc_key + '#' + fragment;
         for (const std::string &open : open_)
             if (open == id)
-                throw schema_error(file, at, "$ref \"" + ref + "\" is recursive");
+                throw schema_error(file, at,
+                                   "$ref \"" + ref + "\" is recursive");
         open_.push_back(id);
         json out = expand(*target, doc_key, fragment);
         open_.pop_back();
@@ -203,7 +203,7 @@ class ref_resolver {
             throw schema_error(from, at,
                                "$ref \"" + name +
                                    "\" is outside the schema's folder");
-        const std::string key = (fs::path(folder_) / rel).string();
+        std::string key = (fs::path(folder_) / rel).string();
         if (docs_.count(key) != 0)
             return key;
         if (!fs::is_regular_file(path))
@@ -247,7 +247,8 @@ std::shared_ptr<schema::impl> load_schema(std::string_view text,
         valijson::adapters::NlohmannJsonAdapter adapter(out->root);
         parser.populateSchema(adapter, out->compiled);
     } catch (const std::exception &e) {
-        throw schema_error(name, "", std::string("invalid schema: ") + e.what());
+        throw schema_error(name, "",
+                           std::string("invalid schema: ") + e.what());
     }
     return out;
 }

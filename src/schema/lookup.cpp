@@ -101,8 +101,10 @@ std::optional<schema_type> schema::type_of(std::string_view section,
     if (t == nullptr)
         return std::nullopt;
     static const std::pair<const char *, schema_type> known[] = {
-        {"string", schema_type::string},   {"integer", schema_type::integer},
-        {"number", schema_type::number},   {"boolean", schema_type::boolean},
+        {"string", schema_type::string},
+        {"integer", schema_type::integer},
+        {"number", schema_type::number},
+        {"boolean", schema_type::boolean},
         {"array", schema_type::array}};
     for (const json &each : t->is_array() ? *t : json::array({*t}))
         for (const auto &[word, type] : known)
@@ -120,8 +122,8 @@ std::optional<std::string> schema::default_of(std::string_view section,
     return as_text(*d);
 }
 
-std::optional<std::string>
-schema::description_of(std::string_view section, std::string_view name) const {
+std::optional<std::string> schema::description_of(std::string_view section,
+                                                  std::string_view name) const {
     using namespace schema_detail;
     const json *d =
         keyword(parameter_schema(*impl_, section, name), "description");

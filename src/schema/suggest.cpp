@@ -39,8 +39,9 @@ std::vector<std::string> suggestions(std::string_view name,
         if (d <= limit)
             close.emplace_back(d, c);
     }
-    std::stable_sort(close.begin(), close.end(),
-                     [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::stable_sort(
+        close.begin(), close.end(),
+        [](const auto &x, const auto &y) { return x.first < y.first; });
     std::vector<std::string> out;
     for (std::size_t i = 0; i < close.size() && i < 2; ++i)
         out.push_back(close[i].second);

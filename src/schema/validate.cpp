@@ -18,7 +18,15 @@
 namespace params::schema_detail {
 namespace {
 
-enum class fault { type, enumeration, range, pattern, required, unknown, other };
+enum class fault {
+    type,
+    enumeration,
+    range,
+    pattern,
+    required,
+    unknown,
+    other
+};
 
 bool starts(const std::string &text, const char *prefix) {
     return text.rfind(prefix, 0) == 0;
@@ -33,9 +41,11 @@ fault fault_of(const std::string &d) {
         return fault::enumeration;
     if (starts(d, "Expected number") || starts(d, "String should be no") ||
         starts(d, "Array should contain no") ||
-        starts(d, "Object should have no") || starts(d, "Value should be a multiple"))
+        starts(d, "Object should have no") ||
+        starts(d, "Value should be a multiple"))
         return fault::range;
-    if (starts(d, "Failed to match regex") || starts(d, "String should be a valid"))
+    if (starts(d, "Failed to match regex") ||
+        starts(d, "String should be a valid"))
         return fault::pattern;
     if (starts(d, "Missing required property"))
         return fault::required;
@@ -50,7 +60,8 @@ std::string quoted_in(const std::string &d) {
     const std::size_t begin = end == std::string::npos || end == 0
                                   ? std::string::npos
                                   : d.rfind('\'', end - 1);
-    return begin == std::string::npos ? "" : d.substr(begin + 1, end - begin - 1);
+    return begin == std::string::npos ? ""
+                                      : d.substr(begin + 1, end - begin - 1);
 }
 
 std::string quote(std::string_view s) { return '"' + std::string(s) + '"'; }
@@ -61,7 +72,7 @@ std::string as_text(const json &v) {
 
 std::string type_words(const json *schema) {
     const json *t = keyword(schema, "type");
-    const json first = t == nullptr ? json("string")
+    const json first = t == nullptr    ? json("string")
                        : t->is_array() ? t->front()
                                        : *t;
     if (first == "integer")
@@ -89,13 +100,14 @@ std::string enum_words(const json *schema) {
 
 std::string range_words(const json *schema) {
     static const char *const bounds[] = {
-        "minimum",   "exclusiveMinimum", "maximum",  "exclusiveMaximum",
-        "minLength", "maxLength",        "minItems", "maxItems",
-        "multipleOf"};
+        "minimum",          "exclusiveMinimum", "maximum",
+        "exclusiveMaximum", "minLength",        "maxLength",
+        "minItems",         "maxItems",         "multipleOf"};
     std::string out;
     for (const char *b : bounds)
         if (const json *v = keyword(schema, b))
-            out += (out.empty() ? "" : ", ") + std::string(b) + ' ' + as_text(*v);
+            out +=
+                (out.empty() ? "" : ", ") + std::string(b) + ' ' + as_text(*v);
     return "is out of range (" + out + ")";
 }
 
@@ -228,7 +240,8 @@ class finder {
             what + ' ' + words + ": " + quote(item.value), {});
     }
 
-    void section_fault(const section_entry &sec, fault f, const std::string &d) {
+    void section_fault(const section_entry &sec, fault f,
+                       const std::string &d) {
         const lint_place where = sec.headers.empty()
                                      ? file_place()
                                      : at(*sec.headers.front(), false);
@@ -257,9 +270,10 @@ class finder {
                 continue;
             std::vector<std::string> near =
                 suggestions(sec.match.key, known, s_.case_sensitive);
-            const lint_place where = sec.headers.empty()
-                                         ? at(*sec.names.front().occurrences[0], false)
-                                         : at(*sec.headers.front(), false);
+            const lint_place where =
+                sec.headers.empty()
+                    ? at(*sec.names.front().occurrences[0], false)
+                    : at(*sec.headers.front(), false);
             add("schema-unknown-section", lint_level::error, where,
                 "unknown section " + quote(sec.match.key) + did_you_mean(near),
                 near);
@@ -298,7 +312,8 @@ class finder {
         return it == m_.by_key.end() ? nullptr : &m_.sections[it->second];
     }
 
-    const name_entry *name(const section_entry &sec, const std::string &key) const {
+    const name_entry *name(const section_entry &sec,
+                           const std::string &key) const {
         const auto it = sec.by_key.find(match_key(key, s_.case_sensitive));
         return it == sec.by_key.end() ? nullptr : &sec.names[it->second];
     }
@@ -349,7 +364,8 @@ class finder {
     const config_model &m_;
     schema_report &out_;
     std::set<std::string> covered_;
-    std::set<std::tuple<std::string, std::size_t, std::size_t, std::size_t>> seen_;
+    std::set<std::tuple<std::string, std::size_t, std::size_t, std::size_t>>
+        seen_;
 };
 
 std::size_t most_occurrences(const config_model &m) {
@@ -376,7 +392,8 @@ schema_report schema::validate(const recording &r) const {
     find.annotations();
     std::stable_sort(out.findings.begin(), out.findings.end(),
                      [](const schema_finding &a, const schema_finding &b) {
-                         const lint_place &x = a.finding.where, &y = b.finding.where;
+                         const lint_place &x = a.finding.where,
+                                          &y = b.finding.where;
                          return std::tie(x.file_id, x.line, x.column) <
                                 std::tie(y.file_id, y.line, y.column);
                      });

@@ -24,7 +24,7 @@ struct schema_case {
 };
 
 // A section "s" whose "port" has the schema PORT, nothing else allowed.
-#define PORT(port)                                                            \
+#define PORT(port)                                                             \
     "{\"properties\":{\"s\":{\"properties\":{\"port\":" port                   \
     "},\"additionalProperties\":false}},\"additionalProperties\":false}"
 
@@ -48,15 +48,17 @@ const schema_case cases[] = {
      "[s]\nport = 7\n", ""},
     {"a string is anything", PORT("{\"type\":\"string\"}"), "[s]\nport = 7\n",
      ""},
-    {"list of integers", PORT("{\"type\":\"array\",\"items\":{\"type\":\"integer\"}}"),
+    {"list of integers",
+     PORT("{\"type\":\"array\",\"items\":{\"type\":\"integer\"}}"),
      "[s]\nport = 1, 2  3\n", ""},
-    {"list with a word", PORT("{\"type\":\"array\",\"items\":{\"type\":\"integer\"}}"),
+    {"list with a word",
+     PORT("{\"type\":\"array\",\"items\":{\"type\":\"integer\"}}"),
      "[s]\nport = 1, x\n", "schema-type@2:8"},
     {"list too long", PORT("{\"type\":\"array\",\"maxItems\":2}"),
      "[s]\nport = a b c\n", "schema-range@2:8"},
     {"enum", PORT("{\"enum\":[\"tcp\",\"udp\"]}"), "[s]\nport = udp\n", ""},
-    {"not in the enum", PORT("{\"enum\":[\"tcp\",\"udp\"]}"), "[s]\nport = UDP\n",
-     "schema-enum@2:8"},
+    {"not in the enum", PORT("{\"enum\":[\"tcp\",\"udp\"]}"),
+     "[s]\nport = UDP\n", "schema-enum@2:8"},
     {"integer enum", PORT("{\"type\":\"integer\",\"enum\":[1,2]}"),
      "[s]\nport = +2\n", ""},
     {"const", PORT("{\"const\":\"x\"}"), "[s]\nport = y\n", "schema-enum@2:8"},
@@ -79,8 +81,8 @@ const schema_case cases[] = {
     {"too long", PORT("{\"maxLength\":3}"), "[s]\nport = abcd\n",
      "schema-range@2:8"},
     {"pattern", PORT("{\"pattern\":\"^[a-z]+$\"}"), "[s]\nport = abc\n", ""},
-    {"pattern unmatched", PORT("{\"pattern\":\"^[a-z]+$\"}"), "[s]\nport = ab1\n",
-     "schema-pattern@2:8"},
+    {"pattern unmatched", PORT("{\"pattern\":\"^[a-z]+$\"}"),
+     "[s]\nport = ab1\n", "schema-pattern@2:8"},
     {"through a $ref",
      "{\"definitions\":{\"p\":{\"type\":\"integer\",\"maximum\":9}},"
      "\"properties\":{\"s\":{\"properties\":{\"port\":{\"$ref\":\"#/"
@@ -116,11 +118,13 @@ const schema_case cases[] = {
      "{\"x-params-case-sensitive\":true,\"properties\":{\"s\":{\"properties\":"
      "{\"port\":{}},\"additionalProperties\":false}},"
      "\"additionalProperties\":false}",
-     "[s]\nPort = 1\n[S]\n", "schema-unknown-name@2:1 schema-unknown-section@3:1"},
+     "[s]\nPort = 1\n[S]\n",
+     "schema-unknown-name@2:1 schema-unknown-section@3:1"},
     {"required name", "{\"properties\":{\"s\":{\"required\":[\"port\"]}}}",
      "# c\n[s]\nx = 1\n", "schema-required@2:1"},
-    {"required name present", "{\"properties\":{\"s\":{\"required\":[\"port\"]}}}",
-     "[s]\nPort = 1\n", ""},
+    {"required name present",
+     "{\"properties\":{\"s\":{\"required\":[\"port\"]}}}", "[s]\nPort = 1\n",
+     ""},
     {"required name without a header",
      "{\"properties\":{\"\":{\"required\":[\"port\"]}}}", "x = 1\n",
      "schema-required@0:0"},
@@ -128,9 +132,8 @@ const schema_case cases[] = {
      "schema-required@0:0"},
     {"deprecated name", PORT("{\"deprecated\":true}"), "[s]\nport = 1\n",
      "schema-deprecated@2:1"},
-    {"deprecated section",
-     "{\"properties\":{\"s\":{\"deprecated\":true}}}", "[s]\n",
-     "schema-deprecated@1:1"},
+    {"deprecated section", "{\"properties\":{\"s\":{\"deprecated\":true}}}",
+     "[s]\n", "schema-deprecated@1:1"},
     {"not deprecated", PORT("{\"deprecated\":false}"), "[s]\nport = 1\n", ""},
     {"repeat forbidden", PORT("{\"x-params-unique\":true}"),
      "[s]\nport = 1\nport = 2\n", "schema-duplicate@3:1"},
@@ -185,12 +188,12 @@ TEST(SchemaCases, FindingTexts) {
     EXPECT_EQ(texts(s.validate(record_text("[s]\nport = 0\nport = 9\n"))),
               "\"port\" is out of range (minimum 1, maximum 65535): \"0\"\n"
               "\"port\" in section \"s\" is given more than once\n");
-    const params::schema e = params::schema::load_text(
-        PORT("{\"enum\":[\"tcp\",\"udp\"]}"));
+    const params::schema e =
+        params::schema::load_text(PORT("{\"enum\":[\"tcp\",\"udp\"]}"));
     EXPECT_EQ(texts(e.validate(record_text("[s]\nport = x\n"))),
               "\"port\" is not one of \"tcp\", \"udp\": \"x\"\n");
-    const params::schema r =
-        params::schema::load_text("{\"properties\":{\"s\":{\"required\":[\"port\"]}}}");
+    const params::schema r = params::schema::load_text(
+        "{\"properties\":{\"s\":{\"required\":[\"port\"]}}}");
     EXPECT_EQ(texts(r.validate(record_text("[s]\n"))),
               "section \"s\" lacks the required \"port\"\n");
 }

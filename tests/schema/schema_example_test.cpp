@@ -67,7 +67,8 @@ TEST(SchemaExample, WhatTheSchemaSaysOfAName) {
     EXPECT_EQ(s.default_of("global", "use sendfile"), "false");
     EXPECT_EQ(s.default_of("global", "security"), "user");
     EXPECT_EQ(s.default_of("global", "server name"), std::nullopt);
-    EXPECT_EQ(s.description_of("homes", "path"), "The shared folder, absolute.");
+    EXPECT_EQ(s.description_of("homes", "path"),
+              "The shared folder, absolute.");
 }
 
 TEST(SchemaInfer, EachExampleValidatesCleanAgainstItsOwn) {

@@ -18,18 +18,21 @@ struct bad_schema {
 };
 
 const bad_schema bad_schemas[] = {
-    {"not JSON", "{\n  \"type\": \"object\",\n  oops\n}", "3:3", "invalid JSON"},
+    {"not JSON", "{\n  \"type\": \"object\",\n  oops\n}", "3:3",
+     "invalid JSON"},
     {"cut short", "{\"type\": ", "1:10", "invalid JSON"},
     {"not an object", "[1, 2]", "", "a schema is a JSON object"},
     {"a type that is none", "{\"properties\":{\"s\":{\"type\":\"int\"}}}",
      "/properties/s/type", "must name JSON types"},
-    {"a type that is a number", "{\"type\":5}", "/type", "must name JSON types"},
+    {"a type that is a number", "{\"type\":5}", "/type",
+     "must name JSON types"},
     {"a bad pattern",
      "{\"properties\":{\"s\":{\"properties\":{\"n\":{\"pattern\":\"(a\"}}}}}",
      "/properties/s/properties/n/pattern", "not a valid regular expression"},
     {"a bad pattern key", "{\"patternProperties\":{\"[a-\":{}}}",
      "/patternProperties/[a-", "not a valid regular expression"},
-    {"a $ref to nothing", "{\"properties\":{\"s\":{\"$ref\":\"#/definitions/x\"}}}",
+    {"a $ref to nothing",
+     "{\"properties\":{\"s\":{\"$ref\":\"#/definitions/x\"}}}",
      "/properties/s/$ref", "names nothing there"},
     {"a $ref to itself",
      "{\"definitions\":{\"a\":{\"$ref\":\"#/definitions/b\"},\"b\":{\"$ref\":"
@@ -41,8 +44,8 @@ const bad_schema bad_schemas[] = {
      "/properties/s/properties/n/$ref", "is recursive"},
     {"a $ref to a file, from text", "{\"$ref\":\"other.json\"}", "/$ref",
      "no folder"},
-    {"valijson refuses it", "{\"properties\":{\"s\":{\"minimum\":\"one\"}}}", "",
-     "invalid schema"},
+    {"valijson refuses it", "{\"properties\":{\"s\":{\"minimum\":\"one\"}}}",
+     "", "invalid schema"},
 };
 
 TEST(SchemaLoad, BadSchemas) {
@@ -78,8 +81,9 @@ struct SchemaRefs : ::testing::Test {
 };
 
 TEST_F(SchemaRefs, RefsToFilesInTheFolder) {
-    dir.Write("schemas/types.json",
-              "{\"definitions\":{\"port\":{\"type\":\"integer\",\"maximum\":9}}}");
+    dir.Write(
+        "schemas/types.json",
+        "{\"definitions\":{\"port\":{\"type\":\"integer\",\"maximum\":9}}}");
     dir.Write("schemas/sub/share.json",
               "{\"properties\":{\"port\":{\"$ref\":\"types.json#/definitions/"
               "port\"}}}");
@@ -136,14 +140,16 @@ TEST_F(SchemaRefs, SizeLimit) {
     // $refs that multiply one another's size are held to the limit too.
     std::string doubling = "{\"definitions\":{\"d0\":{\"description\":\"x\"}";
     for (int i = 1; i <= 24; ++i)
-        doubling += ",\"d" + std::to_string(i) + "\":{\"allOf\":[{\"$ref\":\"#/"
-                    "definitions/d" + std::to_string(i - 1) +
-                    "\"},{\"$ref\":\"#/definitions/d" + std::to_string(i - 1) +
-                    "\"}]}";
+        doubling += ",\"d" + std::to_string(i) +
+                    "\":{\"allOf\":[{\"$ref\":\"#/"
+                    "definitions/d" +
+                    std::to_string(i - 1) + "\"},{\"$ref\":\"#/definitions/d" +
+                    std::to_string(i - 1) + "\"}]}";
     doubling += "}}";
     small.max_size = 1 << 16;
-    EXPECT_THROW(params::schema::load_text(doubling, "doubling.json", "", small),
-                 params::schema_error);
+    EXPECT_THROW(
+        params::schema::load_text(doubling, "doubling.json", "", small),
+        params::schema_error);
 }
 
 TEST(SchemaLoad, MissingFile) {
