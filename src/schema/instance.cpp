@@ -10,15 +10,16 @@
 namespace params::schema_detail {
 namespace {
 
+// The number of the entry for `key`, added when there is none.
 template <class Map, class Entry>
-Entry &entry_for(Map &by_key, std::vector<Entry> &entries,
-                 const std::string &key, const property_match &match) {
+std::size_t entry_for(Map &by_key, std::vector<Entry> &entries,
+                      const std::string &key, const property_match &match) {
     const auto [it, added] = by_key.emplace(key, entries.size());
     if (added) {
         entries.emplace_back();
         entries.back().match = match;
     }
-    return entries[it->second];
+    return it->second;
 }
 
 // One type's reading of the text, or null when the text is not of it.
@@ -65,12 +66,20 @@ json converted(const json *schema, const std::string &text) {
 config_model build_model(const schema::impl &s, const recording &r) {
     config_model m;
     m.from = &r;
+    // A header's items come together, so its section is looked up once
+    // (a patternProperties key is a regex to run).
+    std::size_t header = 0, open = 0;
+    bool first = true;
     for (const recorded_item &item : r.items) {
-        const std::string_view section = r.section_of(item);
-        const property_match sm =
-            find_property(s.root, section, s.case_sensitive);
-        section_entry &sec = entry_for(m.by_key, m.sections,
-                                       match_key(sm.key, s.case_sensitive), sm);
+        if (first || item.section != header) {
+            const property_match sm =
+                find_property(s.root, r.section_of(item), s.case_sensitive);
+            open = entry_for(m.by_key, m.sections,
+                             match_key(sm.key, s.case_sensitive), sm);
+            header = item.section;
+            first = false;
+        }
+        section_entry &sec = m.sections[open];
         if (item.kind == item_kind::section) {
             sec.headers.push_back(&item);
             continue;
@@ -79,8 +88,8 @@ config_model build_model(const schema::impl &s, const recording &r) {
             sec.match.schema == nullptr
                 ? property_match{item.name, nullptr, false}
                 : find_property(*sec.match.schema, item.name, s.case_sensitive);
-        entry_for(sec.by_key, sec.names, match_key(nm.key, s.case_sensitive),
-                  nm)
+        sec.names[entry_for(sec.by_key, sec.names,
+                            match_key(nm.key, s.case_sensitive), nm)]
             .occurrences.push_back(&item);
     }
     return m;
