@@ -64,6 +64,11 @@ std::string quoted_in(const std::string &d) {
                                       : d.substr(begin + 1, end - begin - 1);
 }
 
+bool is_index(const std::string &s) {
+    return !s.empty() && s.size() < 10 &&
+           s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string quote(std::string_view s) { return '"' + std::string(s) + '"'; }
 
 std::string as_text(const json &v) {
@@ -153,11 +158,18 @@ class finder {
             if (fault_of(e.description) == fault::other)
                 others.emplace_back(path, e.description);
             else
-                report(path, e.description, back, instance);
+                report(path, e.description, back);
         }
+        // An error of a combining keyword comes with its parts' (and each
+        // with its parent's): the deepest first, so that the finding is
+        // made at the item that failed, and the rest are covered by it.
+        std::stable_sort(others.begin(), others.end(),
+                         [](const auto &a, const auto &b) {
+                             return a.first.size() > b.first.size();
+                         });
         for (const auto &[path, description] : others)
             if (!covered(path))
-                report(path, description, back, instance);
+                report(path, description, back);
     }
 
     void annotations() {
@@ -183,7 +195,7 @@ class finder {
 
   private:
     void report(const std::vector<std::string> &path, const std::string &d,
-                std::size_t back, const json &instance) {
+                std::size_t back) {
         const fault f = fault_of(d);
         const section_entry *sec = section(path);
         if (path.empty()) {
@@ -210,12 +222,14 @@ class finder {
             *n->occurrences[n->occurrences.size() - 1 - back];
         const json *subject = n->match.schema;
         std::string what = quote(n->match.key);
-        if (path.size() > 2) { // an item of a list
+        if (path.size() > 2 && is_index(path[2])) { // an item of a list
             subject = keyword(subject, "items");
             what += " item " + path[2];
-            const json &list = instance.at(path[0]).at(path[1]);
+            const std::vector<std::string> items =
+                detail::read_list(item.value);
             const std::size_t index = std::stoul(path[2]);
-            what += " (" + quote(as_text(list.at(index))) + ')';
+            if (index < items.size())
+                what += " (" + quote(items[index]) + ')';
         }
         std::string words;
         const char *rule = "schema-invalid";

@@ -192,6 +192,10 @@ TEST(SchemaCases, FindingTexts) {
         params::schema::load_text(PORT("{\"enum\":[\"tcp\",\"udp\"]}"));
     EXPECT_EQ(texts(e.validate(record_text("[s]\nport = x\n"))),
               "\"port\" is not one of \"tcp\", \"udp\": \"x\"\n");
+    const params::schema l = params::schema::load_text(
+        PORT("{\"type\":\"array\",\"items\":{\"type\":\"integer\"}}"));
+    EXPECT_EQ(texts(l.validate(record_text("[s]\nport = 1, x\n"))),
+              "\"port\" item 1 (\"x\") is not an integer: \"1, x\"\n");
     const params::schema r = params::schema::load_text(
         "{\"properties\":{\"s\":{\"required\":[\"port\"]}}}");
     EXPECT_EQ(texts(r.validate(record_text("[s]\n"))),
@@ -224,7 +228,7 @@ TEST(SchemaCases, DidYouMean) {
         {"MAX CONECTIONS", {"max connections"}},
         {"max log sise", {"max log size"}},
         {"log levl", {"log level"}},
-        {"pat", {"path", "port"}}, // two at the same distance, in schema order
+        {"pat", {"path", "port"}}, // the nearer first
         {"prt", {"port", "path"}},
         {"colour", {}},
         {"max", {}},
