@@ -8,6 +8,10 @@
 #   LIBDIR/libparams.a (or .so)
 #   LIBDIR/cmake/params/                       find_package(params CONFIG)
 #   LIBDIR/pkgconfig/params.pc                 pkg-config --cflags --libs params
+#   LIBDIR/libparams_schema.a, params/schema.hpp  the schema layer, when built
+#                                              (component params_Schema;
+#                                              find_package(params CONFIG
+#                                              COMPONENTS schema))
 #
 # The headers go under a versioned directory so that the generic host/ folder
 # never lands directly in a shared include path; the target's include
@@ -54,6 +58,18 @@ foreach(header IN LISTS params_public_headers)
         COMPONENT params_Development)
 endforeach()
 
+# The schema layer, an optional part: built only when valijson and
+# nlohmann-json are found (src/schema/), and exported apart, so that the
+# package's config file offers it only where it was installed.
+if(TARGET params_schema)
+    install(TARGETS params_schema
+        EXPORT paramsSchemaTargets
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT params_Schema)
+    install(FILES "${PROJECT_SOURCE_DIR}/include/params/schema.hpp"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${params_include_subdir}/params"
+        COMPONENT params_Schema)
+endif()
+
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}"
     COMPONENT params_Development)
@@ -85,6 +101,15 @@ install(EXPORT paramsTargets
 export(EXPORT paramsTargets
     NAMESPACE params::
     FILE "${PROJECT_BINARY_DIR}/paramsTargets.cmake")
+if(TARGET params_schema)
+    install(EXPORT paramsSchemaTargets
+        NAMESPACE params::
+        DESTINATION "${params_cmake_dir}"
+        COMPONENT params_Schema)
+    export(EXPORT paramsSchemaTargets
+        NAMESPACE params::
+        FILE "${PROJECT_BINARY_DIR}/paramsSchemaTargets.cmake")
+endif()
 
 # pkg-config. The library is C++, so a C program linking the static archive
 # also needs the C++ runtime: whatever the C++ compiler links implicitly that

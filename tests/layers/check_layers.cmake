@@ -20,6 +20,7 @@ set(layers
     "src/params|${public}|host/internal\\.h|[a-z_]+\\.h"
     "src/editor|${public}|[a-z_]+\\.h"
     "src/lint|${public}|lint/[a-z_]+\\.h"
+    "src/schema|${public}|[a-z_]+\\.h"
     "tools|${public}|[a-z_]+\\.h"
     "python|${public}|[a-z_]+\\.h")
 

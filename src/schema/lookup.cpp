@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// Which subschema a section or a name falls under, and what the schema says
+// of a parameter (its type, default, description).
+#include <regex>
+
+#include "schema_impl.h"
+
+namespace params::schema_detail {
+
+std::string match_key(std::string_view name, bool case_sensitive) {
+    std::string key = detail::fold_blanks(name);
+    if (!case_sensitive)
+        for (char &c : key)
+            c = detail::ascii_lower(c);
+    return key;
+}
+
+const json *keyword(const json *schema, const char *name) {
+    if (schema == nullptr || !schema->is_object())
+        return nullptr;
+    const auto it = schema->find(name);
+    return it == schema->end() ? nullptr : &*it;
+}
+
+bool flag(const json *schema, const char *name) {
+    const json *value = keyword(schema, name);
+    return value != nullptr && value->is_boolean() && value->get<bool>();
+}
+
+property_match find_property(const json &object_schema, std::string_view name,
+                             bool case_sensitive) {
+    const std::string wanted = match_key(name, case_sensitive);
+    if (const json *props = keyword(&object_schema, "properties");
+        props && props->is_object())
+        for (const auto &[key, value] : props->items())
+            if (match_key(key, case_sensitive) == wanted)
+                return property_match{key, &value, true};
+    const std::string as_given(name);
+    std::string key = as_given; // as `required` spells it, if it does
+    if (const json *req = keyword(&object_schema, "required");
+        req && req->is_array())
+        for (const json &each : *req)
+            if (each.is_string() &&
+                match_key(each.get<std::string>(), case_sensitive) == wanted)
+                key = each.get<std::string>();
+    if (const json *pp = keyword(&object_schema, "patternProperties");
+        pp && pp->is_object())
+        for (const auto &[pattern, value] : pp->items())
+            if (std::regex_search(as_given, std::regex(pattern)))
+                return property_match{key, &value, false};
+    static const json anything = json::object();
+    const json *extra = keyword(&object_schema, "additionalProperties");
+    if (extra == nullptr || (extra->is_boolean() && extra->get<bool>()))
+        return property_match{key, &anything, false};
+    if (extra->is_boolean())
+        return property_match{key, nullptr, false};
+    return property_match{key, extra, false};
+}
+
+std::vector<std::string> listed_names(const json &object_schema) {
+    std::vector<std::string> out;
+    if (const json *props = keyword(&object_schema, "properties");
+        props && props->is_object())
+        for (const auto &[key, value] : props->items())
+            out.push_back(key);
+    return out;
+}
+
+namespace {
+
+const json *parameter_schema(const schema::impl &s, std::string_view section,
+                             std::string_view name) {
+    const json *sec = find_property(s.root, section, s.case_sensitive).schema;
+    if (sec == nullptr)
+        return nullptr;
+    return find_property(*sec, name, s.case_sensitive).schema;
+}
+
+// A JSON value as a file would spell it.
+std::string as_text(const json &value) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_array()) {
+        std::string out;
+        for (const json &item : value)
+            out += (out.empty() ? "" : ", ") + as_text(item);
+        return out;
+    }
+    return value.dump();
+}
+
+} // namespace
+} // namespace params::schema_detail
+
+namespace params {
+
+std::optional<schema_type> schema::type_of(std::string_view section,
+                                           std::string_view name) const {
+    using namespace schema_detail;
+    const json *t = keyword(parameter_schema(*impl_, section, name), "type");
+    if (t == nullptr)
+        return std::nullopt;
+    static const std::pair<const char *, schema_type> known[] = {
+        {"string", schema_type::string},
+        {"integer", schema_type::integer},
+        {"number", schema_type::number},
+        {"boolean", schema_type::boolean},
+        {"array", schema_type::array}};
+    for (const json &each : t->is_array() ? *t : json::array({*t}))
+        for (const auto &[word, type] : known)
+            if (each == word)
+                return type;
+    return schema_type::string;
+}
+
+std::optional<std::string> schema::default_of(std::string_view section,
+                                              std::string_view name) const {
+    using namespace schema_detail;
+    const json *d = keyword(parameter_schema(*impl_, section, name), "default");
+    if (d == nullptr)
+        return std::nullopt;
+    return as_text(*d);
+}
+
+std::optional<std::string> schema::description_of(std::string_view section,
+                                                  std::string_view name) const {
+    using namespace schema_detail;
+    const json *d =
+        keyword(parameter_schema(*impl_, section, name), "description");
+    if (d == nullptr || !d->is_string())
+        return std::nullopt;
+    return d->get<std::string>();
+}
+
+} // namespace params

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// What the schema layer's units share: the loaded schema, the lookup of a
+// section's or a name's subschema, and the model of a recording that the
+// instance and the findings are made from.
+#ifndef PARAMS_SCHEMA_IMPL_H
+#define PARAMS_SCHEMA_IMPL_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <valijson/schema.hpp>
+
+#include "params/schema.hpp"
+
+namespace params {
+
+struct schema::impl {
+    std::string file;
+    nlohmann::json root; // its $refs in place
+    valijson::Schema compiled;
+    bool case_sensitive = false;
+};
+
+namespace schema_detail {
+
+using json = nlohmann::json;
+
+// The extension keywords (docs/schema.md).
+inline constexpr const char *case_sensitive_keyword = "x-params-case-sensitive";
+inline constexpr const char *unique_keyword = "x-params-unique";
+
+// load.cpp: the text's schema, its $refs resolved, checked, compiled.
+std::shared_ptr<schema::impl> load_schema(std::string_view text,
+                                          const std::string &name,
+                                          const std::string &folder,
+                                          const schema_load_options &options);
+
+// lookup.cpp. A name as the schema's keys are compared with it: blank runs
+// folded, and in lower case unless the schema is case-sensitive.
+std::string match_key(std::string_view name, bool case_sensitive);
+
+// The property of `object_schema` (a section's schema, or the root) that
+// `name` matches: the key as the schema spells it, and its subschema (or
+// the first patternProperties or the additionalProperties one, with the
+// key `name` itself; an empty schema when the object says nothing of
+// other names). A null schema when the object allows no such name.
+struct property_match {
+    std::string key;
+    const json *schema = nullptr;
+    bool listed = false; // in `properties`
+};
+property_match find_property(const json &object_schema, std::string_view name,
+                             bool case_sensitive);
+// The names that `properties` lists, as spelt there.
+std::vector<std::string> listed_names(const json &object_schema);
+// The keyword's value if `schema` is an object that has it, else null.
+const json *keyword(const json *schema, const char *name);
+bool flag(const json *schema, const char *name);
+
+// instance.cpp. A recording grouped as the instance reads it.
+struct name_entry {
+    property_match match;
+    std::vector<const recorded_item *> occurrences; // in file order
+};
+struct section_entry {
+    property_match match;
+    std::vector<const recorded_item *> headers; // none for ""
+    std::vector<name_entry> names;
+    std::unordered_map<std::string, std::size_t> by_key;
+};
+struct config_model {
+    const recording *from = nullptr;
+    std::vector<section_entry> sections;
+    std::unordered_map<std::string, std::size_t> by_key;
+};
+config_model build_model(const schema::impl &s, const recording &r);
+// The value's text as the subschema's type reads it (the text itself when
+// it names none, or the text is none of them).
+json converted(const json *schema, const std::string &text);
+// The instance with each name's occurrence `back` places from its last
+// (0: the last, the effective one); a name with fewer is left out
+// when `back` > 0, and so are sections with none left.
+json instance_of(const config_model &m, std::size_t back);
+
+// suggest.cpp: at most two of `candidates` close to `name`, best first.
+std::vector<std::string> suggestions(std::string_view name,
+                                     const std::vector<std::string> &candidates,
+                                     bool case_sensitive);
+
+} // namespace schema_detail
+} // namespace params
+
+#endif // PARAMS_SCHEMA_IMPL_H
