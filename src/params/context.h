@@ -37,7 +37,6 @@ struct Frame {
      * starts at line_start. Locations only ever look a little way from
      * where the last one was, so counting goes on from there. */
     const unsigned char *counted;
-    const unsigned char *file_end;
     const unsigned char *line_start;
     size_t line;
     /* The file's count of continued line breaks when the last item was

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 /*
  * The parser's fast paths: private to params.cpp, which calls each of them
- * from one place beside the character loop that it stands in for, and to
- * parse.cpp, whose line count for locations takes a short gap in one test.
+ * from one place beside the character loop that it stands in for.
  *
  * Every function here works on plain bytes and knows nothing of the parse
  * state, so that params.cpp alone decides where a run may start and how far
@@ -116,25 +115,6 @@ inline size_t CopyRun(const unsigned char *src, size_t limit, char *dst) {
 template <class StopSet>
 inline size_t SkipRun(const unsigned char *src, size_t limit) {
     return Run<StopSet, false>(src, limit, nullptr);
-}
-
-/* ---- A short gap between items ------------------------------------------ */
-
-/* The newlines among the n bytes from p (n < 16), one bit for each, told
- * in one comparison; false when 16 bytes cannot be read from p before end
- * (the caller then walks them). */
-inline bool NewlinesIn(const unsigned char *p, size_t n,
-                       const unsigned char *end, unsigned *newlines) {
-#ifdef PARAMS_FAST_SSE2
-    if (end - p < 16)
-        return false;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    *newlines = Stops<'\n'>::Mask(v) & ((1u << n) - 1);
-    return true;
-#else
-    (void)p, (void)n, (void)end, (void)newlines;
-    return false;
-#endif
 }
 
 /* ---- The whole-line path ----------------------------------------------- */

@@ -28,6 +28,17 @@ namespace PARAMS_SCAN_NAMESPACE {
 
 namespace {
 
+/* Each scanner reads one byte at a time, as its algorithm does; where a run
+ * of ordinary bytes can be taken in one go, a single hook hands it to the
+ * fast paths (fast_paths.h). Built with PARAMS_REFERENCE_SCAN the hooks
+ * are compiled out, and the differential test requires both builds to give
+ * the same events, messages and growth steps. */
+#ifdef PARAMS_REFERENCE_SCAN
+constexpr bool kFastPaths = false;
+#else
+constexpr bool kFastPaths = true;
+#endif
+
 namespace fast = params::fast;
 
 inline bool IsBlank(int c) { return c == ' ' || c == '\t'; }

@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "context.h"
-#include "fast_paths.h"
 #include "host/internal.h"
 
 namespace params {
@@ -48,19 +47,17 @@ const unsigned char *TextStart(const ConfFile *f) {
 
 void StartCount(Frame *frame) {
     frame->counted = frame->file->data;
-    frame->file_end = FileEnd(frame->file);
     frame->line_start = TextStart(frame->file);
     frame->line = 1;
     frame->breaks_seen = frame->file->breaks;
 }
 
-/* Counts forward over a gap that may hold lines: comments, blank lines, a
- * long indent. */
-PARAMS_NOINLINE void CountLinesTo(Frame *frame, const unsigned char *p) {
+/* Counts forward from where the frame counted last up to p. */
+inline void CountTo(Frame *frame, const unsigned char *p) {
     const unsigned char *q = frame->counted;
     if (p - q < 32) {
-        /* A line end and an indent are cheaper to look at than to call
-         * for. */
+        /* The usual gap, from one item's end to the next one's start: a
+         * line end and an indent, cheaper to look at than to call for. */
         for (; q < p; ++q)
             if (*q == '\n') {
                 frame->line++;
@@ -80,36 +77,8 @@ PARAMS_NOINLINE void CountLinesTo(Frame *frame, const unsigned char *p) {
     frame->counted = p;
 }
 
-/* Counts the newlines of a short gap from q, one bit each. */
-PARAMS_NOINLINE void CountNewlines(Frame *frame, const unsigned char *q,
-                                   unsigned newlines) {
-    for (; newlines != 0; newlines &= newlines - 1) {
-        frame->line++;
-        frame->line_start = q + __builtin_ctz(newlines) + 1;
-    }
-}
-
-/* Counts forward from where the frame counted last up to p. Most often the
- * gap is the indent of the line the count already stands on (it stands
- * past the last item's newline), or a blank line or two: a short gap is
- * counted in one test, without a branch on what it holds. */
-PARAMS_ALWAYS_INLINE void CountTo(Frame *frame, const unsigned char *p) {
-    if (kFastPaths) {
-        const unsigned char *q = frame->counted;
-        unsigned newlines = 0;
-        if (p - q < 16 && fast::NewlinesIn(q, static_cast<size_t>(p - q),
-                                           frame->file_end, &newlines)) {
-            if (newlines != 0)
-                CountNewlines(frame, q, newlines);
-            frame->counted = p;
-            return;
-        }
-    }
-    CountLinesTo(frame, p);
-}
-
 /* Counts back: the newlines in [p, counted), and the start of p's line. */
-PARAMS_NOINLINE void CountBackTo(Frame *frame, const unsigned char *p) {
+void CountBackTo(Frame *frame, const unsigned char *p) {
     for (const unsigned char *q = p; q < frame->counted; ++q)
         frame->line -= *q == '\n' ? 1 : 0;
     const unsigned char *start = TextStart(frame->file);
@@ -121,7 +90,7 @@ PARAMS_NOINLINE void CountBackTo(Frame *frame, const unsigned char *p) {
 }
 
 /* Moves the count to p, on or back. */
-PARAMS_ALWAYS_INLINE void CountOnTo(Frame *frame, const unsigned char *p) {
+inline void CountOnTo(Frame *frame, const unsigned char *p) {
     if (p >= frame->counted)
         CountTo(frame, p);
     else
@@ -162,12 +131,37 @@ const unsigned char *TextEnd(const ConfFile *f, const unsigned char *end) {
     return end;
 }
 
-/* The value and the end of an item that continued lines: counted to in
- * file order, so that the count only ever goes on. */
-PARAMS_NOINLINE void LocateAcrossLines(Frame *frame, const ConfFile *f,
-                                       const unsigned char *value,
-                                       const unsigned char *end,
-                                       params_location *where) {
+/* Builds the location of the item from f->item to `end`, the byte that
+ * ended it (a newline, a NUL, or the end of the input), and of its value
+ * when it has one (null: a section; an empty value stands at the end). The
+ * three places are counted to in file order, so that the count only ever
+ * goes on. */
+void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
+                const unsigned char *value, params_location *where) {
+    end = TextEnd(f, end);
+    CountOnTo(frame, f->item);
+    where->file = frame->name;
+    where->line = frame->line;
+    where->column = ColumnOf(frame, f->item);
+    where->offset = static_cast<size_t>(f->item - f->data);
+    where->length = static_cast<size_t>(end - f->item);
+    where->lines = 1;
+    where->value_line = 0;
+    where->value_column = 0;
+    where->value_offset = 0;
+    where->file_id = frame->id;
+    if (value != nullptr)
+        where->value_offset = static_cast<size_t>(value - f->data);
+    if (f->breaks == frame->breaks_seen) {
+        /* No break was continued since the last item: this one lies on
+         * the line it starts on, and the count moves past it unwalked. */
+        if (value != nullptr) {
+            where->value_line = where->line;
+            where->value_column = ColumnOf(frame, value);
+        }
+        frame->counted = end;
+        return;
+    }
     frame->breaks_seen = f->breaks;
     if (value != nullptr) {
         CountOnTo(frame, value);
@@ -176,53 +170,6 @@ PARAMS_NOINLINE void LocateAcrossLines(Frame *frame, const ConfFile *f,
     }
     CountOnTo(frame, end);
     where->lines = frame->line - where->line + 1;
-}
-
-/* Builds the location of the item from f->item to `stop`, the byte that
- * ended it (a newline, a NUL, or the end of the input), and of its value
- * when it has one (null: a section; an empty value stands at the end). The
- * count ends past the newline, so that the next item has only its indent
- * to walk. It runs for every item: the usual one, on one line, takes one
- * straight path. */
-PARAMS_ALWAYS_INLINE void LocateItem(Frame *frame, const ConfFile *f,
-                                     const unsigned char *stop,
-                                     const unsigned char *value,
-                                     params_location *where) {
-    const unsigned char *item = f->item;
-    const bool newline = stop < FileEnd(f) && *stop == '\n';
-    /* A CR LF line end is no part of the item's text. */
-    const unsigned char *end =
-        newline && stop > item && stop[-1] == '\r' ? stop - 1 : stop;
-    CountOnTo(frame, item);
-    const size_t line = frame->line;
-    const unsigned char *line_start = frame->line_start;
-    where->file = frame->name;
-    where->line = line;
-    where->column = static_cast<size_t>(item - line_start) + 1;
-    where->offset = static_cast<size_t>(item - f->data);
-    where->length = static_cast<size_t>(end - item);
-    where->lines = 1;
-    where->file_id = frame->id;
-    /* Unless a break was continued since the last item, this one lies on
-     * the line it starts on, and the count moves past it unwalked. */
-    if (value != nullptr) {
-        where->value_line = line;
-        where->value_column = static_cast<size_t>(value - line_start) + 1;
-        where->value_offset = static_cast<size_t>(value - f->data);
-    } else {
-        where->value_line = 0;
-        where->value_column = 0;
-        where->value_offset = 0;
-    }
-    if (f->breaks != frame->breaks_seen)
-        LocateAcrossLines(frame, f, value, end, where);
-    if (newline) {
-        frame->line++;
-        frame->line_start = stop + 1;
-        frame->counted = stop + 1;
-    } else {
-        frame->counted = stop;
-    }
 }
 
 /* ---- Messages -------------------------------------------------------- */

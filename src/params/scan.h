@@ -26,31 +26,8 @@
 #define PARAMS_SCAN_NAMESPACE scan
 #endif
 
-/* For the small functions that run for every item, where the compiler's
- * own choice not to inline was measured to cost; and for the rare paths
- * that would crowd them. */
-#if defined(__GNUC__)
-#define PARAMS_ALWAYS_INLINE inline __attribute__((always_inline))
-#define PARAMS_NOINLINE __attribute__((noinline))
-#else
-#define PARAMS_ALWAYS_INLINE inline
-#define PARAMS_NOINLINE
-#endif
-
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {
-
-/* Each scanner reads one byte at a time, as its algorithm does; where a run
- * of ordinary bytes can be taken in one go, a single hook hands it to the
- * fast paths (fast_paths.h), and so does the line count of locations (in
- * parse.cpp). Built with PARAMS_REFERENCE_SCAN the hooks are compiled out,
- * and the differential test requires both builds to give the same events,
- * messages, growth steps and locations. */
-#ifdef PARAMS_REFERENCE_SCAN
-constexpr bool kFastPaths = false;
-#else
-constexpr bool kFastPaths = true;
-#endif
 
 struct Context; /* one params_parse() call; parse.cpp */
 struct Frame;   /* one of its open files; parse.cpp */

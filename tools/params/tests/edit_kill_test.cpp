@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -46,21 +47,33 @@ TEST(EditKilled, LeavesTheOldFileOrTheNewOneAndNothingElse) {
     const std::vector<std::string> args{"set", "--max-size", "0",  path,
                                         "s",   "x",          "new"};
     // One whole edit's time, for the range of the kills: from the start to
-    // a little past its end, so that some come after the rename.
-    Write(dir, before);
-    const Clock::time_point start = Clock::now();
-    ASSERT_EQ(WaitFor(StartCommand(args)), 0);
-    const auto whole = Clock::now() - start;
-    ASSERT_EQ(ReadFile(path), after);
+    // a little past its end, so that some come after the rename. The
+    // slowest of three, since other jobs may slow the edits that follow.
+    auto whole = Clock::duration::zero();
+    for (int i = 0; i < 3; ++i) {
+        Write(dir, before);
+        const Clock::time_point start = Clock::now();
+        ASSERT_EQ(WaitFor(StartCommand(args)), 0);
+        whole = std::max(whole, Clock::now() - start);
+        ASSERT_EQ(ReadFile(path), after);
+    }
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<long long> delay(
-        0, std::chrono::duration_cast<std::chrono::microseconds>(whole * 1.2)
-               .count());
+    long long range_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(whole * 1.5)
+            .count();
     int old_file = 0, new_file = 0, other = 0;
-    for (long run = 0; run < runs; ++run) {
+    // Until both sides of the rename were hit (at most four times the
+    // runs), the range widening when every kill came too soon and
+    // narrowing when every one came too late.
+    long run = 0;
+    for (; run < runs || ((old_file == 0 || new_file == 0) && run < 4 * runs);
+         ++run) {
+        if (run >= runs && run % 10 == 0)
+            range_us = new_file == 0 ? range_us * 2 : range_us / 2;
         Write(dir, before);
         const pid_t pid = StartCommand(args);
-        const long long us = delay(random);
+        const long long us =
+            std::uniform_int_distribution<long long>(0, range_us)(random);
         const struct timespec wait = {time_t(us / 1000000),
                                       long(us % 1000000) * 1000};
         nanosleep(&wait, nullptr);
@@ -81,7 +94,7 @@ TEST(EditKilled, LeavesTheOldFileOrTheNewOneAndNothingElse) {
     }
     std::printf("%ld kills in %zu MB edits of %lld ms: %d old, %d new, %d "
                 "other\n",
-                runs, bytes >> 20,
+                run, bytes >> 20,
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(whole)
                         .count()),
