@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "params/document.hpp"
+#include "params/schema.hpp"
 #include "strings.h"
 
 namespace params_python {
@@ -15,6 +16,7 @@ PyObject *error_type = nullptr;
 PyObject *parse_error_type = nullptr;
 PyObject *conversion_error_type = nullptr;
 PyObject *edit_error_type = nullptr;
+PyObject *schema_error_type = nullptr;
 
 PyObject *new_type(py::module_ &m, const char *name, PyObject *bases,
                    const char *doc) {
@@ -63,6 +65,12 @@ void translate(std::exception_ptr p) {
         py::object ex = located(parse_error_type, e.what(), e.file(), e.line());
         ex.attr("result") = params::result_name(e.result());
         raise(parse_error_type, ex);
+    } catch (const params::schema_error &e) {
+        py::object ex = py::reinterpret_borrow<py::object>(schema_error_type)(
+            as_str(e.what()));
+        ex.attr("file") = as_str(e.file());
+        ex.attr("place") = as_str(e.place());
+        raise(schema_error_type, ex);
     }
 }
 
@@ -83,7 +91,16 @@ void add_exceptions(py::module_ &m) {
     edit_error_type = new_type(m, "EditError", error_type,
                                "An edit was refused: .file, .line (or None, "
                                "0), .refusal.");
+    schema_error_type =
+        new_type(m, "SchemaError", error_type,
+                 "A schema cannot be used: .file, .place (\"LINE:COLUMN\", "
+                 "a JSON pointer, or \"\").");
     py::register_exception_translator(&translate);
+}
+
+void raise_error(const std::string &message) {
+    PyErr_SetObject(error_type, as_str(message).ptr());
+    throw py::error_already_set();
 }
 
 void raise_edit_error(const params::edit_result &r) {

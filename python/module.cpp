@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Python module "params": parse() and load() over params::parse and
-// params::document, and the edits of params::edit. docs/python.md has the
-// whole interface.
+// params::document, the edits of params::edit, the lint, and (schema.cpp)
+// JSON Schema. docs/python.md has the whole interface.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "errors.h"
+#include "findings.h"
 #include "params/document.hpp"
 #include "params/edit.hpp"
 #include "params/lint.hpp"
+#include "schema.h"
 #include "strings.h"
 
 namespace params_python {
@@ -100,13 +102,22 @@ py::object typed(const params::setting &s, const py::handle &type) {
     throw py::type_error("type= must be str, int, float, bool or list");
 }
 
-py::object get(const document &d, const py::object &section,
+// default= wins over the schema's default, type= over its type.
+py::object get(const loaded_document &d, const py::object &section,
                const py::object &name, const py::object &type,
                const py::object &fallback) {
     std::string section_bytes, name_bytes;
-    const params::setting *s = d.find(bytes_view(section, section_bytes),
-                                      bytes_view(name, name_bytes));
-    return s == nullptr ? fallback : typed(*s, type);
+    const std::string_view section_view = bytes_view(section, section_bytes);
+    const std::string_view name_view = bytes_view(name, name_bytes);
+    const params::setting *s = d.find(section_view, name_view);
+    if (s == nullptr && !fallback.is_none())
+        return fallback;
+    if (d.schema != nullptr)
+        return schema_get(*d.schema, d, section_view, name_view, type, &typed);
+    if (s == nullptr)
+        return fallback;
+    const py::handle str_type(reinterpret_cast<PyObject *>(&PyUnicode_Type));
+    return typed(*s, type.is_none() ? str_type : py::handle(type));
 }
 
 py::list strings(const std::vector<std::string> &names) {
@@ -118,7 +129,7 @@ py::list strings(const std::vector<std::string> &names) {
 
 // Each name once, as first spelt, with its last value: one lookup of the
 // section, none per name.
-py::list items(const document &d, const py::object &section) {
+py::list items(const loaded_document &d, const py::object &section) {
     std::string bytes;
     py::list out;
     for (const params::named_setting &item :
@@ -201,28 +212,36 @@ void add_classes(py::module_ &m) {
                    where(g.file, g.line) + ": " + g.text + '>';
         });
 
-    py::class_<document>(m, "Document")
+    py::class_<loaded_document>(m, "Document")
         .def("sections",
-             [](const document &d) { return strings(d.sections()); })
+             [](const loaded_document &d) { return strings(d.sections()); })
         .def(
             "names",
-            [](const document &d, const py::object &section) {
+            [](const loaded_document &d, const py::object &section) {
                 return strings(d.names(bytes_of(section)));
             },
             py::arg("section"))
         .def("get", &get, py::arg("section"), py::arg("name"),
-             py::arg("type") = py::reinterpret_borrow<py::object>(
-                 reinterpret_cast<PyObject *>(&PyUnicode_Type)),
-             py::arg("default") = py::none())
+             py::arg("type") = py::none(), py::arg("default") = py::none())
         .def(
             "all",
-            [](const document &d, const py::object &s, const py::object &n) {
-                return d.all(bytes_of(s), bytes_of(n));
-            },
+            [](const loaded_document &d, const py::object &s,
+               const py::object &n) { return d.all(bytes_of(s), bytes_of(n)); },
             py::arg("section"), py::arg("name"))
         .def("items", &items, py::arg("section"))
-        .def_property_readonly("blocks", &document::blocks)
-        .def_property_readonly("messages", &document::messages);
+        // References into the document, as the members give them.
+        .def_property_readonly(
+            "blocks",
+            [](const loaded_document &d)
+                -> const std::vector<params::section_block> & {
+                return d.blocks();
+            })
+        .def_property_readonly(
+            "messages",
+            [](const loaded_document &d)
+                -> const std::vector<params::document_message> & {
+                return d.messages();
+            });
 }
 
 void add_functions(py::module_ &m) {
@@ -231,20 +250,23 @@ void add_functions(py::module_ &m) {
         [](std::optional<std::filesystem::path> path, const py::object &text,
            const py::object &name, bool follow_includes, bool ignore_case,
            int message_level, const py::object &include_name,
-           const py::object &max_file_size) {
+           const py::object &max_file_size, const py::object &schema) {
             const input in{std::move(path), text, name};
             params::load_options o =
                 options_of(in, follow_includes, include_name, max_file_size);
             o.match = ignore_case ? params::name_match::ignore_case
                                   : params::name_match::exact;
             o.message_level = message_level;
-            return load_document(in, o);
+            schema_ref s = schema.is_none() ? nullptr : schema_of(schema);
+            loaded_document d(load_document(in, o));
+            d.schema = std::move(s);
+            return d;
         },
         py::arg("path") = py::none(), py::kw_only(),
         py::arg("text") = py::none(), py::arg("name") = py::none(),
         py::arg("follow_includes") = true, py::arg("ignore_case") = false,
         py::arg("message_level") = 1, py::arg("include_name") = py::none(),
-        py::arg("max_file_size") = py::none());
+        py::arg("max_file_size") = py::none(), py::arg("schema") = py::none());
     m.def(
         "parse",
         [](std::optional<std::filesystem::path> path, const py::object &text,
@@ -363,29 +385,12 @@ void add_lint(py::module_ &m) {
 
     using params::lint_finding;
     py::class_<lint_finding> finding(m, "LintFinding");
-    add_text(finding, "rule", &lint_finding::rule);
-    add_text(finding, "text", &lint_finding::text);
-    finding
-        .def_property_readonly("level",
-                               [](const lint_finding &f) {
-                                   return f.level == params::lint_level::error
-                                              ? "error"
-                                              : "warning";
-                               })
-        .def_property_readonly(
-            "code",
-            [](const lint_finding &f) { return params_message_name(f.code); })
-        .def_property_readonly(
-            "file", [](const lint_finding &f) { return as_str(f.where.file); })
-        .def_property_readonly(
-            "line", [](const lint_finding &f) { return f.where.line; })
-        .def_property_readonly(
-            "column", [](const lint_finding &f) { return f.where.column; })
-        .def_readonly("related", &lint_finding::related)
-        .def("__repr__", [](const lint_finding &f) {
-            return "<LintFinding " + where(f.where.file, f.where.line) + ": " +
-                   f.text + " [" + f.rule + "]>";
-        });
+    add_finding_fields(
+        finding,
+        [](const lint_finding &f) -> const lint_finding & { return f; });
+    finding.def("__repr__", [](const lint_finding &f) {
+        return finding_repr("LintFinding", f);
+    });
 
     m.def(
         "lint",
@@ -424,4 +429,5 @@ PYBIND11_MODULE(params, m) {
     params_python::add_functions(m);
     params_python::add_edits(m);
     params_python::add_lint(m);
+    params_python::add_schema(m);
 }

@@ -30,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "params/document.hpp"
@@ -80,6 +81,11 @@ struct schema_report {
 // the conversion knows, string when it names none.
 enum class schema_type { string, integer, number, boolean, array };
 
+// A value read as the schema's type says: a string, an integer, a number,
+// a boolean or a list (in the order of schema_type).
+using schema_value = std::variant<std::string, long long, double, bool,
+                                  std::vector<std::string>>;
+
 struct schema_load_options {
     std::size_t max_size = std::size_t{16} << 20; // the schema and its $refs
 };
@@ -116,6 +122,20 @@ class schema {
                                           std::string_view name) const;
     std::optional<std::string> description_of(std::string_view section,
                                               std::string_view name) const;
+
+    // The name's last value in the document's section, read by the rules of
+    // convert.hpp as the schema's type for it (each type of a `type` list in
+    // turn, the first that reads it; a string where it names none), or the
+    // schema's `default` read the same way when the document lacks the
+    // name, or nothing when neither has it. A value that none of the types
+    // reads throws conversion_error (its file, line and name); a default
+    // that none reads throws schema_error. The document's options say how
+    // its names are matched, the schema's how its own are.
+    std::optional<schema_value> get(const document &d, std::string_view section,
+                                    std::string_view name) const;
+
+    // The name the schema was loaded as (its path, or load_text's name).
+    const std::string &file() const noexcept;
 
     // A starting schema for files like these (JSON text): their sections
     // and names, no others, each name's narrowest type that every value

@@ -256,3 +256,11 @@ def test_an_edit_keeps_its_includes_to_its_max_file_size(large_files):
     assert os.strerror(errno.EFBIG) in str(caught.value)
     assert params.set(text, "a", "x", "1", path=including,
                       max_file_size=130).endswith("x = 1\n")
+
+
+@pytest.mark.skipif(params.has_schema, reason="built with the schema layer")
+def test_schema_keywords_without_the_schema_layer():
+    with pytest.raises(params.Error, match="without JSON Schema support"):
+        params.load(text="[a]\n", schema="any.schema.json")
+    with pytest.raises(params.Error, match="without JSON Schema support"):
+        params.validate(text="[a]\n", schema="any.schema.json")

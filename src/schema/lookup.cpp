@@ -66,8 +66,6 @@ std::vector<std::string> listed_names(const json &object_schema) {
     return out;
 }
 
-namespace {
-
 const json *parameter_schema(const schema::impl &s, std::string_view section,
                              std::string_view name) {
     const json *sec = find_property(s.root, section, s.case_sensitive).schema;
@@ -75,6 +73,26 @@ const json *parameter_schema(const schema::impl &s, std::string_view section,
         return nullptr;
     return find_property(*sec, name, s.case_sensitive).schema;
 }
+
+std::vector<schema_type> known_types(const json *parameter) {
+    static const std::pair<const char *, schema_type> known[] = {
+        {"string", schema_type::string},
+        {"integer", schema_type::integer},
+        {"number", schema_type::number},
+        {"boolean", schema_type::boolean},
+        {"array", schema_type::array}};
+    std::vector<schema_type> out;
+    const json *t = keyword(parameter, "type");
+    if (t == nullptr)
+        return out;
+    for (const json &each : t->is_array() ? *t : json::array({*t}))
+        for (const auto &[word, type] : known)
+            if (each == word)
+                out.push_back(type);
+    return out;
+}
+
+namespace {
 
 // A JSON value as a file would spell it.
 std::string as_text(const json &value) {
@@ -97,20 +115,11 @@ namespace params {
 std::optional<schema_type> schema::type_of(std::string_view section,
                                            std::string_view name) const {
     using namespace schema_detail;
-    const json *t = keyword(parameter_schema(*impl_, section, name), "type");
-    if (t == nullptr)
+    const json *p = parameter_schema(*impl_, section, name);
+    if (keyword(p, "type") == nullptr)
         return std::nullopt;
-    static const std::pair<const char *, schema_type> known[] = {
-        {"string", schema_type::string},
-        {"integer", schema_type::integer},
-        {"number", schema_type::number},
-        {"boolean", schema_type::boolean},
-        {"array", schema_type::array}};
-    for (const json &each : t->is_array() ? *t : json::array({*t}))
-        for (const auto &[word, type] : known)
-            if (each == word)
-                return type;
-    return schema_type::string;
+    const std::vector<schema_type> types = known_types(p);
+    return types.empty() ? schema_type::string : types.front();
 }
 
 std::optional<std::string> schema::default_of(std::string_view section,

@@ -57,6 +57,13 @@ property_match find_property(const json &object_schema, std::string_view name,
                              bool case_sensitive);
 // The names that `properties` lists, as spelt there.
 std::vector<std::string> listed_names(const json &object_schema);
+// The subschema of a section's name, or null when the schema allows no such
+// section or name.
+const json *parameter_schema(const schema::impl &s, std::string_view section,
+                             std::string_view name);
+// The types of a parameter's `type` that the conversion knows, in its
+// order (none when it has no `type` or names none of them).
+std::vector<schema_type> known_types(const json *parameter);
 // The keyword's value if `schema` is an object that has it, else null.
 const json *keyword(const json *schema, const char *name);
 bool flag(const json *schema, const char *name);
