@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -21,11 +22,21 @@ namespace fs = std::filesystem;
 constexpr int kSchemaCommentLines = 5;
 constexpr const char *kProjectFile = ".params.json";
 
-// "#:schema PATH" (or ";:schema PATH") in one of the first lines.
+constexpr std::size_t kSchemaCommentBytes = 4096;
+
+// "#:schema PATH" (or ";:schema PATH") in one of the first lines, within
+// the first bytes: a device such as /dev/zero is never read to its end.
 std::optional<std::string> SchemaComment(const fs::path &file) {
-    std::ifstream in(file);
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(kSchemaCommentBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    std::istringstream lines(head);
     std::string line;
-    for (int i = 0; i < kSchemaCommentLines && std::getline(in, line); ++i) {
+    for (int i = 0; i < kSchemaCommentLines && std::getline(lines, line); ++i) {
         const std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos ||
             (line[start] != '#' && line[start] != ';') ||

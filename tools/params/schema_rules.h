@@ -18,19 +18,19 @@ struct SchemaRuleRow {
 };
 
 inline constexpr SchemaRuleRow kSchemaRules[] = {
-    {"schema-unknown-section", true, "A section the schema does not allow"},
-    {"schema-unknown-name", true, "A parameter the schema does not allow"},
-    {"schema-type", true, "A value not of the schema's type"},
-    {"schema-enum", true, "A value not among the schema's values"},
+    {"schema-unknown-section", true, "a section the schema does not allow"},
+    {"schema-unknown-name", true, "a parameter the schema does not allow"},
+    {"schema-type", true, "a value not of the schema's type"},
+    {"schema-enum", true, "a value not among the schema's values"},
     {"schema-range", true,
-     "A value, length or count out of the schema's range"},
+     "a value, length or count out of the schema's range"},
     {"schema-pattern", true,
-     "A value that does not match the schema's pattern"},
-    {"schema-required", true, "A required section or parameter is missing"},
-    {"schema-deprecated", false, "A parameter the schema marks deprecated"},
+     "a value that does not match the schema's pattern"},
+    {"schema-required", true, "a required section or parameter is missing"},
+    {"schema-deprecated", false, "a parameter the schema marks deprecated"},
     {"schema-duplicate", true,
-     "A name or section the schema allows once, repeated"},
-    {"schema-invalid", true, "A value that fails the schema otherwise"},
+     "a name or section the schema allows once, repeated"},
+    {"schema-invalid", true, "a value that fails the schema otherwise"},
 };
 
 inline constexpr std::size_t kSchemaRuleCount =

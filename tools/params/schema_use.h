@@ -42,7 +42,7 @@ class Schema {
     nlohmann::json ParameterSchema(const std::string &section,
                                    const std::string &name) const;
     // (section, name) of each parameter of a named section with a default,
-    // in the schema's order.
+    // sorted by section, then name.
     std::vector<std::pair<std::string, std::string>> Defaulted() const;
     // The findings, as the lint's problems.
     std::vector<Problem> Validate(const params::recording &r) const;
