@@ -18,7 +18,14 @@ namespace params_cli {
 
 struct Schema::Data {
     params::schema schema;
-    nlohmann::json resolved;
+    // The schema with its $refs in place, read when first asked for: a
+    // lint does not need it.
+    const nlohmann::json &Resolved() const {
+        if (!resolved)
+            resolved = nlohmann::json::parse(schema.resolved_json());
+        return *resolved;
+    }
+    mutable std::optional<nlohmann::json> resolved;
 };
 
 bool HaveSchemaSupport() { return true; }
@@ -72,10 +79,8 @@ std::optional<Schema> Load(const std::string &path) {
     static std::map<std::string, std::shared_ptr<const Schema::Data>> loaded;
     auto &data = loaded[path];
     if (!data) {
-        params::schema s = params::schema::load(path);
-        json resolved = json::parse(s.resolved_json());
         data = std::make_shared<const Schema::Data>(
-            Schema::Data{std::move(s), std::move(resolved)});
+            Schema::Data{params::schema::load(path), std::nullopt});
     }
     return Schema(data);
 }
@@ -114,7 +119,7 @@ std::optional<std::string> Schema::Description(const std::string &section,
 
 json Schema::ParameterSchema(const std::string &section,
                              const std::string &name) const {
-    const json &top = data_->resolved;
+    const json &top = data_->Resolved();
     const bool ignore_case = !top.value("x-params-case-sensitive", false);
     return ChildSchema(ChildSchema(top, section, ignore_case), name,
                        ignore_case);
@@ -122,7 +127,7 @@ json Schema::ParameterSchema(const std::string &section,
 
 std::vector<std::pair<std::string, std::string>> Schema::Defaulted() const {
     std::vector<std::pair<std::string, std::string>> out;
-    const json &top = data_->resolved;
+    const json &top = data_->Resolved();
     const auto sections = top.find("properties");
     if (sections == top.end() || !sections->is_object())
         return out;
