@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../tools/params/schema_rules.h"
 #include "params/lint.h"
 #include "support/lint_run.h"
 #include "support/table_rows.h"
@@ -408,13 +409,15 @@ std::vector<DocumentedRule> RowsOf(const std::string &path,
     return rows;
 }
 
-// The rows as the table has them, in its order. The parser-message rule
-// takes its level from the message, and both pages say so in its row.
+// The rows as the table has them, in its order, then the schema's rules
+// as the params command adds them (on whenever a schema is given). The
+// parser-message rule takes its level from the message, and both pages
+// say so in its row.
 void ExpectTheTable(const std::vector<DocumentedRule> &rows,
                     const std::string &by_message_level) {
     std::size_t count = 0;
     const params_lint_rule *rules = params_lint_rules(&count);
-    ASSERT_EQ(rows.size(), count);
+    ASSERT_EQ(rows.size(), count + params_cli::kSchemaRuleCount);
     for (std::size_t i = 0; i < count; ++i) {
         SCOPED_TRACE(rules[i].name);
         EXPECT_EQ(rows[i].name, rules[i].name);
@@ -423,6 +426,13 @@ void ExpectTheTable(const std::vector<DocumentedRule> &rows,
             EXPECT_EQ(rows[i].level, by_message_level);
         else
             EXPECT_EQ(rows[i].level, params_lint_level_name(rules[i].level));
+    }
+    for (std::size_t i = 0; i < params_cli::kSchemaRuleCount; ++i) {
+        const params_cli::SchemaRuleRow &rule = params_cli::kSchemaRules[i];
+        SCOPED_TRACE(rule.name);
+        EXPECT_EQ(rows[count + i].name, rule.name);
+        EXPECT_TRUE(rows[count + i].on);
+        EXPECT_EQ(rows[count + i].level, rule.error ? "error" : "warning");
     }
 }
 

@@ -3,7 +3,8 @@
 # INI-like files of this machine (*.conf, *.ini, *.cfg under /etc and
 # /usr/share, readable regular files only). It must finish, exit 0 or 1
 # (or 3, when a file there does not parse to its end), never crash, and end
-# with its summary line.
+# with its summary line. Where the command has schemas, each file that
+# parses must also pass the schema that `params schema infer` writes for it.
 file(GLOB_RECURSE candidates LIST_DIRECTORIES false
     /etc/*.conf /etc/*.ini /etc/*.cfg
     /usr/share/*.conf /usr/share/*.ini /usr/share/*.cfg)
@@ -34,3 +35,19 @@ if(NOT summary)
     message(FATAL_ERROR "no summary line at the end of the output:\n${out}")
 endif()
 message(STATUS "${count} files: ${summary}")
+
+execute_process(COMMAND "${TOOL}" schema infer /dev/null
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+if(err MATCHES "without schema support")
+    message(STATUS "no schema support: the infer round trip is skipped")
+    return()
+endif()
+string(REPLACE ";" "|" joined "${files}")
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DTOOL=${TOOL}"
+    "-DWORK=${WORK}" "-DFILES=${joined}" -DSKIP_UNPARSED=ON
+    -P "${CMAKE_CURRENT_LIST_DIR}/infer_round_trip.cmake"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the infer round trip failed:\n${out}${err}")
+endif()
+message(STATUS "${out}")

@@ -11,7 +11,7 @@ set(checked 0)
 foreach(command IN LISTS commands)
     set(words "")
     if(NOT command STREQUAL "-")
-        set(words ${command})
+        separate_arguments(words UNIX_COMMAND "${command}")
     endif()
     execute_process(COMMAND "${TOOL}" ${words} --help
         RESULT_VARIABLE status OUTPUT_VARIABLE help)

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # cmake -DREADME=README.md -DTOOL=params -DDUMP=params-dump -DROOT=dir
-#       -P readme_tool.cmake
+#       [-DSCHEMA=0] -P readme_tool.cmake
 # Runs every line of the README's block under "## The params command", with
 # the built command (and params-dump), from ROOT: each must exit 0, or N
-# where its comment says "exits N".
+# where its comment says "exits N"; with SCHEMA=0 (a command without the
+# schema layer) the --schema lines exit 2.
 file(READ "${README}" readme)
 string(REGEX MATCH "## The params command\n\n```sh\n([^`]*)```" block
     "${readme}")
@@ -21,6 +22,9 @@ foreach(line IN LISTS lines)
     set(expected 0)
     if(line MATCHES "# .*exits ([0-9]+)")
         set(expected ${CMAKE_MATCH_1})
+    endif()
+    if(line MATCHES " --schema " AND DEFINED SCHEMA AND NOT SCHEMA)
+        set(expected 2)
     endif()
     if(line MATCHES "^params-dump")
         string(REGEX REPLACE "^params-dump" "\"${DUMP}\"" command "${line}")

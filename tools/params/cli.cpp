@@ -44,6 +44,16 @@ void AddColourOption(CLI::App *command, std::string *mode, const char *what) {
         ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
+// --schema FILE: the schema that get, list, lint and explain read.
+void AddSchemaOption(CLI::App *command, std::optional<std::string> *schema) {
+    command
+        ->add_option_function<std::string>(
+            "--schema", [schema](const std::string &path) { *schema = path; },
+            "Check against this JSON Schema (else the one a \"#:schema PATH\" "
+            "line or a .params.json names)")
+        ->type_name("FILE");
+}
+
 // --format=text|json and -z, which only text has.
 void AddOutputOptions(CLI::App *command, bool *json, bool *nul,
                       const char *nul_help) {
@@ -77,6 +87,12 @@ CLI::App *AddGet(CLI::App &app, GetRequest *get, std::string *fallback) {
                       "Match SECTION and NAME ignoring ASCII case");
     command->add_option("--default", *fallback,
                         "Print this when there is no such parameter");
+    AddSchemaOption(command, &get->schema);
+    command
+        ->add_option("--type", get->type,
+                     "Read the value as int, bool, list or number and print "
+                     "it normalised (default: the schema's type)")
+        ->check(CLI::IsMember({"int", "bool", "list", "number"}));
     AddOutputOptions(command, &get->json, &get->nul,
                      "End each value with a NUL instead of a newline "
                      "(--show-origin: FILE:LINE too, instead of a tab)");
@@ -99,6 +115,7 @@ CLI::App *AddList(CLI::App &app, ListRequest *list) {
                         "before any header)");
     command->add_flag("-i,--ignore-case", list->ignore_case,
                       "Match --section ignoring ASCII case");
+    AddSchemaOption(command, &list->schema);
     AddOutputOptions(command, &list->json, &list->nul,
                      "End each field with a NUL instead of a tab or a "
                      "newline, and escape nothing");
@@ -130,8 +147,33 @@ CLI::App *AddLint(CLI::App &app, LintRequest *lint) {
                      "Exit 1 on any finding (warning, the default), on an "
                      "error only, or never")
         ->check(CLI::IsMember({"warning", "error", "never"}));
+    AddSchemaOption(command, &lint->schema);
     AddReadOptions(command, &lint->read);
     command->footer(RuleList());
+    return command;
+}
+
+CLI::App *AddInfer(CLI::App &app, InferRequest *infer) {
+    CLI::App *schema = app.add_subcommand("schema", "Work with JSON Schemas");
+    schema->require_subcommand(1);
+    CLI::App *command = schema->add_subcommand(
+        "infer", "Print a starting JSON Schema for files like these");
+    command->add_option("files", infer->files, "The files the schema describes")
+        ->required();
+    AddReadOptions(command, &infer->read);
+    return command;
+}
+
+CLI::App *AddExplain(CLI::App &app, ExplainRequest *explain) {
+    CLI::App *command = app.add_subcommand(
+        "explain", "Tell NAME's value, where it comes from, and what the "
+                   "schema says of it");
+    command->add_option("file", explain->file, "The file")->required();
+    command->add_option("section", explain->section, "The section")->required();
+    command->add_option("name", explain->name, "The parameter's name")
+        ->required();
+    AddSchemaOption(command, &explain->schema);
+    AddReadOptions(command, &explain->read);
     return command;
 }
 
@@ -270,6 +312,10 @@ int RunParams(int argc, char **argv) {
     CLI::App *lint_command = AddLint(app, &lint);
     EditRequest set, unset, remove;
     const EditCommands edits = AddEdits(app, &set, &unset, &remove);
+    InferRequest infer;
+    CLI::App *infer_command = AddInfer(app, &infer);
+    ExplainRequest explain;
+    CLI::App *explain_command = AddExplain(app, &explain);
 
     try {
         app.parse(argc, argv);
@@ -295,6 +341,10 @@ int RunParams(int argc, char **argv) {
         return RunEdit(unset);
     if (edits.remove_section->parsed())
         return RunEdit(remove);
+    if (infer_command->parsed())
+        return RunInfer(infer);
+    if (explain_command->parsed())
+        return RunExplain(explain);
     return kExitUsage;
 }
 

@@ -39,7 +39,9 @@ struct GetRequest {
     bool ignore_case = false;
     std::optional<std::string> fallback; // --default
     bool json = false;
-    bool nul = false; // -z: NUL-terminated values, as they are
+    bool nul = false;                  // -z: NUL-terminated values, as they are
+    std::optional<std::string> schema; // --schema
+    std::string type;                  // --type: int, bool, list or number
     ReadSettings read;
 };
 int RunGet(const GetRequest &request);
@@ -51,7 +53,8 @@ struct ListRequest {
     bool sections = false;
     bool show_origin = false;
     bool json = false;
-    bool nul = false; // -z: NUL-terminated fields, as they are
+    bool nul = false;                  // -z: NUL-terminated fields, as they are
+    std::optional<std::string> schema; // --schema
     ReadSettings read;
 };
 int RunList(const ListRequest &request);
@@ -65,6 +68,7 @@ struct LintRequest {
     // The least severe finding that makes the status 1: "warning" (any
     // finding), "error", or "never".
     std::string fail_on = "warning";
+    std::optional<std::string> schema; // --schema
     ReadSettings read;
 };
 int RunLint(const LintRequest &request);
@@ -83,6 +87,23 @@ struct EditRequest {
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);
+
+// params schema infer FILE...
+struct InferRequest {
+    std::vector<std::string> files;
+    ReadSettings read;
+};
+int RunInfer(const InferRequest &request);
+
+// params explain FILE SECTION NAME
+struct ExplainRequest {
+    std::string file;
+    std::string section;
+    std::string name;
+    std::optional<std::string> schema; // --schema
+    ReadSettings read;
+};
+int RunExplain(const ExplainRequest &request);
 
 // The whole of `params` behind main().
 int RunParams(int argc, char **argv);

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // params get FILE SECTION NAME: one value, or every occurrence of it.
+#include <charconv>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command.h"
+#include "params/convert.hpp"
 #include "read_files.h"
+#include "schema_use.h"
 
 namespace params_cli {
 
@@ -22,7 +27,12 @@ struct Found {
     std::string value;
     std::string file;
     std::size_t line = 0;
+    std::size_t column = 0; // the value's
+    bool schema_default = false;
+    nlohmann::json typed; // the value as --type reads it (null: as text)
 };
+
+constexpr const char *kSchemaOrigin = "schema:default";
 
 // The occurrences of the request's name, compared while the parse runs:
 // the last one (the one that counts, as for configparser and git), or with
@@ -45,14 +55,21 @@ class Matcher {
         if (!request_.all)
             found_.clear();
         found_.push_back(Found{std::string(r.section_of(p)), p.name, p.value,
-                               r.file_of(p.where).name, p.where.line});
+                               r.file_of(p.where).name, p.where.line,
+                               p.where.value_column, false, nullptr});
     }
 
     const std::vector<Found> &found() const { return found_; }
     bool cut_short() const { return cut_short_; }
     // --default's value, as an occurrence from no file.
     Found Fallback() const {
-        return Found{section_, name_, *request_.fallback, "", 0};
+        return Found{section_, name_,  *request_.fallback, "", 0, 0,
+                     false,    nullptr};
+    }
+    // The schema's default, as an occurrence from the schema.
+    Found SchemaDefault(std::string value) const {
+        return Found{section_, name_, std::move(value), kSchemaOrigin, 0,
+                     0,        true,  nullptr};
     }
 
   private:
@@ -67,6 +84,80 @@ void Write(const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// A converted value as get prints it: an integer in decimal, a boolean
+// true or false, a number in its shortest form.
+std::string TypedText(const nlohmann::json &v) {
+    if (v.is_boolean())
+        return v.get<bool>() ? "true" : "false";
+    if (v.is_number_float()) {
+        char buffer[64];
+        const auto r =
+            std::to_chars(buffer, buffer + sizeof buffer, v.get<double>());
+        return std::string(buffer, r.ptr);
+    }
+    return v.dump();
+}
+
+// The type --type names, or the schema's for the name, if any.
+std::optional<ValueType> TypeWanted(const GetRequest &request,
+                                    const std::optional<Schema> &schema) {
+    if (request.type == "int")
+        return ValueType::integer;
+    if (request.type == "bool")
+        return ValueType::boolean;
+    if (request.type == "number")
+        return ValueType::number;
+    if (request.type == "list")
+        return ValueType::list;
+    if (schema)
+        return schema->Type(NormaliseName(request.section),
+                            NormaliseName(request.name));
+    return std::nullopt;
+}
+
+template <class T> nlohmann::json Converted(const Found &f) {
+    return nlohmann::json(
+        params::convert_text<T>(f.value, f.name, f.file, f.line));
+}
+
+// Reads f's value as `type` into f.typed; false, after saying where and
+// why in the diagnostic form, when it is not one.
+bool Convert(ValueType type, Found *f) {
+    try {
+        switch (type) {
+        case ValueType::integer:
+            f->typed = Converted<long long>(*f);
+            break;
+        case ValueType::number:
+            f->typed = Converted<double>(*f);
+            break;
+        case ValueType::boolean:
+            f->typed = Converted<bool>(*f);
+            break;
+        case ValueType::list:
+            f->typed = Converted<std::vector<std::string>>(*f);
+            break;
+        case ValueType::string:
+            break;
+        }
+        return true;
+    } catch (const params::conversion_error &e) {
+        // what() is "FILE:LINE: PROBLEM": said here with the column too.
+        const std::string where =
+            f->schema_default ? f->file
+                              : f->file + ":" + std::to_string(f->line) + ":" +
+                                    std::to_string(f->column);
+        const std::string what = e.what();
+        const std::size_t problem = what.find(": \"");
+        std::fflush(stdout);
+        std::cerr << where << ": error: "
+                  << (problem == std::string::npos ? what
+                                                   : what.substr(problem + 2))
+                  << '\n';
+        return false;
+    }
+}
+
 // The values as text: each on a line (with -z, ended by a NUL), after
 // FILE:LINE and a tab (a NUL) with --show-origin; bytes as they are.
 void WriteValues(const GetRequest &request, const std::vector<Found> &found) {
@@ -74,9 +165,19 @@ void WriteValues(const GetRequest &request, const std::vector<Found> &found) {
     const char after_origin = request.nul ? '\0' : '\t';
     std::string out;
     for (const Found &f : found) {
+        std::string origin;
         if (request.show_origin && !f.file.empty())
-            out += f.file + ":" + std::to_string(f.line) + after_origin;
-        out += f.value;
+            origin =
+                (f.schema_default ? f.file
+                                  : f.file + ":" + std::to_string(f.line)) +
+                after_origin;
+        if (f.typed.is_array()) {
+            for (const auto &item : f.typed)
+                out += origin + item.get<std::string>() + end;
+            continue;
+        }
+        out += origin;
+        out += f.typed.is_null() ? f.value : TypedText(f.typed);
         out += end;
     }
     Write(out);
@@ -87,8 +188,14 @@ void WriteJson(const std::vector<Found> &found) {
     nlohmann::json all = nlohmann::json::array();
     for (const Found &f : found) {
         const Origin origin{f.file, f.line};
-        all.push_back(ParameterJson(f.file.empty() ? nullptr : &origin,
-                                    f.section, f.name, f.value));
+        nlohmann::json one = ParameterJson(
+            f.file.empty() || f.schema_default ? nullptr : &origin, f.section,
+            f.name, f.value);
+        if (!f.typed.is_null())
+            one["value"] = f.typed;
+        if (f.schema_default)
+            one["default"] = true;
+        all.push_back(std::move(one));
     }
     Write(JsonText(all));
 }
@@ -96,6 +203,11 @@ void WriteJson(const std::vector<Found> &found) {
 } // namespace
 
 int RunGet(const GetRequest &request) {
+    bool failed = false;
+    const std::optional<Schema> schema =
+        SchemaFor(request.file, request.schema, &failed);
+    if (failed)
+        return kExitUsage;
     Matcher matcher(request);
     const params::outcome result =
         params::record_each(QuerySource(request.file), std::ref(matcher),
@@ -105,8 +217,16 @@ int RunGet(const GetRequest &request) {
     if (!result || matcher.cut_short())
         return kExitUnreadable;
     std::vector<Found> found = matcher.found();
+    if (found.empty() && schema)
+        if (auto value = schema->Default(NormaliseName(request.section),
+                                         NormaliseName(request.name)))
+            found.push_back(matcher.SchemaDefault(std::move(*value)));
     if (found.empty() && request.fallback)
         found.push_back(matcher.Fallback());
+    if (const auto type = TypeWanted(request, schema))
+        for (Found &f : found)
+            if (!Convert(*type, &f))
+                return kExitUnreadable;
     if (request.json)
         WriteJson(found);
     else

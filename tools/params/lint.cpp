@@ -61,8 +61,9 @@ Problem ProblemOf(params::lint_finding f) {
 params::lint_rules RulesOf(const RuleSet &rules) {
     params::lint_rules out;
     for (const RuleInfo &r : AllRules())
-        (rules.IsEnabled(r.name) ? out.enable : out.disable)
-            .emplace_back(r.name);
+        if (!r.from_schema)
+            (rules.IsEnabled(r.name) ? out.enable : out.disable)
+                .emplace_back(r.name);
     return out;
 }
 

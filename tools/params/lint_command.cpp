@@ -4,13 +4,17 @@
 // file could not be read or did not parse to its end, as for every subcommand.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 #include "command.h"
 #include "format.h"
 #include "lint.h"
+#include "read_files.h"
+#include "schema_use.h"
 
 namespace params_cli {
 
@@ -41,6 +45,39 @@ bool Fails(const LintReport &report, const std::string &fail_on) {
     return !report.problems.empty();
 }
 
+// The schema's findings on `file` that the rules keep, when it has a
+// schema; false (after saying why) when the schema cannot be used.
+bool AddSchemaFindings(const LintRequest &request, const std::string &file,
+                       const RuleSet &rules, LintReport *report) {
+    bool failed = false;
+    const std::optional<Schema> schema =
+        SchemaFor(file, request.schema, &failed);
+    if (failed)
+        return false;
+    if (!schema)
+        return true;
+    const params::recording r =
+        params::record(QuerySource(file), QueryOptions(request.read));
+    for (Problem &p : schema->Validate(r))
+        if (rules.IsEnabled(p.rule))
+            report->problems.push_back(std::move(p));
+    return true;
+}
+
+// The problems in file order (the files as the report met them), each
+// file's by line and column, the lint's before the schema's at one place.
+void SortByPlace(LintReport *report) {
+    const auto rank = [&](const Problem &p) {
+        const auto it =
+            std::find(report->files.begin(), report->files.end(), p.where.file);
+        return std::make_tuple(it - report->files.begin(), p.where.line,
+                               p.where.column);
+    };
+    std::stable_sort(
+        report->problems.begin(), report->problems.end(),
+        [&](const Problem &a, const Problem &b) { return rank(a) < rank(b); });
+}
+
 } // namespace
 
 int RunLint(const LintRequest &request) {
@@ -52,8 +89,13 @@ int RunLint(const LintRequest &request) {
         LintInput in = LintInput::File(file);
         in.follow_includes = request.read.follow_includes;
         in.max_file_size = MaxFileSize(request.read);
-        report.Append(Lint(in, rules));
+        LintReport one = Lint(in, rules);
+        const bool parsed = one.all_parsed;
+        report.Append(std::move(one));
+        if (parsed && !AddSchemaFindings(request, file, rules, &report))
+            return kExitUsage;
     }
+    SortByPlace(&report);
 
     if (request.sarif) {
         WriteSarif(std::cout, report);

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "command.h"
+#include "params/convert.hpp"
 #include "present.h"
 #include "read_files.h"
+#include "schema_use.h"
 
 namespace params_cli {
 
@@ -55,6 +58,8 @@ class Lister {
         const params::recorded_item *item = ItemOrShowError(r, e, &cut_short_);
         if (item == nullptr || item->kind != listed_ || !InSection(r, *item))
             return;
+        if (item->kind == item_kind::parameter)
+            seen_.insert(Key(r.section_of(*item), item->name));
         if (request_.json)
             AddJson(r, *item);
         else
@@ -63,7 +68,42 @@ class Lister {
 
     bool cut_short() const { return cut_short_; }
 
+    // The schema's defaults of the names that no file listed gives, after
+    // the files' items, in the schema's order.
+    void AddDefaults(const Schema &schema) {
+        if (request_.sections)
+            return;
+        for (const auto &[section, name] : schema.Defaulted()) {
+            if (seen_.count(Key(section, name)) != 0 ||
+                (request_.section &&
+                 !SameName(section, section_, request_.ignore_case)))
+                continue;
+            const std::string value = *schema.Default(section, name);
+            if (request_.json) {
+                json one = ParameterJson(nullptr, section, name, value);
+                one["default"] = true;
+                all_->push_back(std::move(one));
+                continue;
+            }
+            std::string line;
+            if (request_.show_origin)
+                line +=
+                    Field(request_, "schema:default") + After(request_, false);
+            Write(line + Field(request_, section) + After(request_, false) +
+                  Field(request_, name) + After(request_, false) +
+                  Field(request_, value) + After(request_, true));
+        }
+    }
+
   private:
+    // A section and name as a schema matches them: in any case.
+    static std::string Key(std::string_view section, std::string_view name) {
+        std::string key = std::string(section) + '\0' + std::string(name);
+        for (char &c : key)
+            c = params::detail::ascii_lower(c);
+        return key;
+    }
+
     bool InSection(const params::recording &r,
                    const params::recorded_item &item) const {
         if (!request_.section)
@@ -108,11 +148,17 @@ class Lister {
     item_kind listed_;
     std::string section_;
     bool cut_short_ = false;
+    std::set<std::string> seen_; // Key()s of the parameters listed
 };
 
 } // namespace
 
 int RunList(const ListRequest &request) {
+    bool failed = false;
+    const std::optional<Schema> schema =
+        SchemaFor(request.files.front(), request.schema, &failed);
+    if (failed)
+        return kExitUsage;
     bool all_read = true;
     json all = json::array();
     Lister lister(request, &all);
@@ -122,6 +168,8 @@ int RunList(const ListRequest &request) {
         all_read = all_read && static_cast<bool>(result);
     }
     all_read = all_read && !lister.cut_short();
+    if (schema && all_read)
+        lister.AddDefaults(*schema);
     if (request.json)
         Write(JsonText(all));
     return all_read ? kExitFound : kExitUnreadable;

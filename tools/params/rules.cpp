@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "params/lint.h"
+#include "schema_rules.h"
 
 namespace params_cli {
 
@@ -22,6 +23,10 @@ const std::vector<RuleInfo> &AllRules() {
                 table[i].level == PARAMS_LINT_ERROR ? Severity::kError
                                                     : Severity::kWarning,
                 table[i].on_by_default != 0, table[i].summary});
+        for (const SchemaRuleRow &row : kSchemaRules)
+            out.push_back(RuleInfo{
+                row.name, row.error ? Severity::kError : Severity::kWarning,
+                true, row.summary, true});
         return out;
     }();
     return rules;
@@ -39,7 +44,8 @@ std::string RuleList() {
     std::size_t width = 0;
     for (const RuleInfo &r : AllRules())
         width = std::max(width, r.name.size());
-    std::string text = "Rules (level, and whether on by default):\n";
+    std::string text = "Rules (level, and whether on by default; the "
+                       "schema-* ones with a schema):\n";
     for (const RuleInfo &r : AllRules()) {
         std::string level(SeverityName(r.severity));
         if (!r.on_by_default)

@@ -22,9 +22,10 @@ struct RuleInfo {
     Severity severity;
     bool on_by_default;
     std::string_view summary; // one line, for a rule list and for SARIF
+    bool from_schema = false; // a schema's (--schema), not the library's
 };
 
-// Every rule, in the order of the library's table.
+// Every rule, in the order of the library's table, then the schema's.
 const std::vector<RuleInfo> &AllRules();
 
 // The rule named `name`, or null.
