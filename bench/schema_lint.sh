@@ -18,7 +18,9 @@
 # scripts; the params command is built there too), BENCH_DATA (default
 # $BENCH_BUILD/schema-inputs), SCHEMA_PAIRS (default 15), SCHEMA_CPU (the
 # CPU every process is pinned to, default the last one; "none" leaves
-# them to the scheduler).
+# them to the scheduler), SCHEMA_FILE (a schema to use in place of the
+# inferred one: bench/typical.schema.json is the one a user would write,
+# [global]'s names and one schema for every share-like section).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,7 +41,11 @@ schema=$data/typical.schema.json
 if [ ! -f "$conf" ] || [ "$build/bench/bench_gen" -nt "$conf" ]; then
     "$build/bench/bench_gen" "$data" typical
 fi
-"$params" schema infer "$conf" >"$schema"
+if [ -n "${SCHEMA_FILE:-}" ]; then
+    schema=$SCHEMA_FILE
+else
+    "$params" schema infer "$conf" >"$schema"
+fi
 # The schema must hold the file's every name and pass it: no schema-*
 # finding (the lint's own findings are the same in both runs).
 if "$params" lint --color=never --schema "$schema" "$conf" |

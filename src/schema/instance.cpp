@@ -73,7 +73,7 @@ config_model build_model(const schema::impl &s, const recording &r) {
     for (const recorded_item &item : r.items) {
         if (first || item.section != header) {
             const property_match sm =
-                find_property(s.root, r.section_of(item), s.case_sensitive);
+                find_property(s, s.root, r.section_of(item));
             open = entry_for(m.by_key, m.sections,
                              match_key(sm.key, s.case_sensitive), sm);
             header = item.section;
@@ -87,7 +87,7 @@ config_model build_model(const schema::impl &s, const recording &r) {
         const property_match nm =
             sec.match.schema == nullptr
                 ? property_match{item.name, nullptr, false}
-                : find_property(*sec.match.schema, item.name, s.case_sensitive);
+                : find_property(s, *sec.match.schema, item.name);
         sec.names[entry_for(sec.by_key, sec.names,
                             match_key(nm.key, s.case_sensitive), nm)]
             .occurrences.push_back(&item);

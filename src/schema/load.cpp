@@ -250,6 +250,7 @@ std::shared_ptr<schema::impl> load_schema(std::string_view text,
         throw schema_error(name, "",
                            std::string("invalid schema: ") + e.what());
     }
+    index_properties(*out);
     return out;
 }
 

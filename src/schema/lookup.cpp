@@ -27,14 +27,48 @@ bool flag(const json *schema, const char *name) {
     return value != nullptr && value->is_boolean() && value->get<bool>();
 }
 
-property_match find_property(const json &object_schema, std::string_view name,
-                             bool case_sensitive) {
-    const std::string wanted = match_key(name, case_sensitive);
+namespace {
+
+property_index index_of(const json &object_schema, bool case_sensitive) {
+    property_index index;
     if (const json *props = keyword(&object_schema, "properties");
         props && props->is_object())
         for (const auto &[key, value] : props->items())
-            if (match_key(key, case_sensitive) == wanted)
-                return property_match{key, &value, true};
+            index.by_key.emplace(match_key(key, case_sensitive),
+                                 property_index::listed{key, &value});
+    if (const json *pp = keyword(&object_schema, "patternProperties");
+        pp && pp->is_object())
+        for (const auto &[pattern, value] : pp->items())
+            index.patterns.emplace_back(std::regex(pattern), &value);
+    return index;
+}
+
+} // namespace
+
+void index_properties(schema::impl &s) {
+    s.indexes.emplace(&s.root, index_of(s.root, s.case_sensitive));
+    for (const char *where : {"properties", "patternProperties"})
+        if (const json *sections = keyword(&s.root, where);
+            sections && sections->is_object())
+            for (const auto &[key, value] : sections->items())
+                s.indexes.emplace(&value, index_of(value, s.case_sensitive));
+    if (const json *extra = keyword(&s.root, "additionalProperties");
+        extra && extra->is_object())
+        s.indexes.emplace(extra, index_of(*extra, s.case_sensitive));
+}
+
+property_match find_property(const schema::impl &s, const json &object_schema,
+                             std::string_view name) {
+    const bool case_sensitive = s.case_sensitive;
+    const auto indexed = s.indexes.find(&object_schema);
+    const property_index own = indexed == s.indexes.end()
+                                   ? index_of(object_schema, case_sensitive)
+                                   : property_index{};
+    const property_index &index =
+        indexed == s.indexes.end() ? own : indexed->second;
+    const std::string wanted = match_key(name, case_sensitive);
+    if (const auto it = index.by_key.find(wanted); it != index.by_key.end())
+        return property_match{it->second.key, it->second.schema, true};
     const std::string as_given(name);
     std::string key = as_given; // as `required` spells it, if it does
     if (const json *req = keyword(&object_schema, "required");
@@ -43,11 +77,9 @@ property_match find_property(const json &object_schema, std::string_view name,
             if (each.is_string() &&
                 match_key(each.get<std::string>(), case_sensitive) == wanted)
                 key = each.get<std::string>();
-    if (const json *pp = keyword(&object_schema, "patternProperties");
-        pp && pp->is_object())
-        for (const auto &[pattern, value] : pp->items())
-            if (std::regex_search(as_given, std::regex(pattern)))
-                return property_match{key, &value, false};
+    for (const auto &[pattern, value] : index.patterns)
+        if (std::regex_search(as_given, pattern))
+            return property_match{key, value, false};
     static const json anything = json::object();
     const json *extra = keyword(&object_schema, "additionalProperties");
     if (extra == nullptr || (extra->is_boolean() && extra->get<bool>()))
@@ -68,10 +100,10 @@ std::vector<std::string> listed_names(const json &object_schema) {
 
 const json *parameter_schema(const schema::impl &s, std::string_view section,
                              std::string_view name) {
-    const json *sec = find_property(s.root, section, s.case_sensitive).schema;
+    const json *sec = find_property(s, s.root, section).schema;
     if (sec == nullptr)
         return nullptr;
-    return find_property(*sec, name, s.case_sensitive).schema;
+    return find_property(s, *sec, name).schema;
 }
 
 std::vector<schema_type> known_types(const json *parameter) {

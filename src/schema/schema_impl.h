@@ -6,6 +6,7 @@
 #define PARAMS_SCHEMA_IMPL_H
 
 #include <cstddef>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,11 +19,30 @@
 
 namespace params {
 
+namespace schema_detail {
+
+// An object schema's properties by the key a name is matched with, and
+// its patternProperties compiled: made once at load, so that looking a
+// section or a name up costs a hash, not a walk of every property.
+struct property_index {
+    struct listed {
+        std::string key; // as the schema spells it
+        const nlohmann::json *schema;
+    };
+    std::unordered_map<std::string, listed> by_key;
+    std::vector<std::pair<std::regex, const nlohmann::json *>> patterns;
+};
+
+} // namespace schema_detail
+
 struct schema::impl {
     std::string file;
     nlohmann::json root; // its $refs in place
     valijson::Schema compiled;
     bool case_sensitive = false;
+    // The root's and each section's schema's (by address in root).
+    std::unordered_map<const nlohmann::json *, schema_detail::property_index>
+        indexes;
 };
 
 namespace schema_detail {
@@ -53,8 +73,10 @@ struct property_match {
     const json *schema = nullptr;
     bool listed = false; // in `properties`
 };
-property_match find_property(const json &object_schema, std::string_view name,
-                             bool case_sensitive);
+property_match find_property(const schema::impl &s, const json &object_schema,
+                             std::string_view name);
+// Makes s.indexes for the root and the schemas of its sections.
+void index_properties(schema::impl &s);
 // The names that `properties` lists, as spelt there.
 std::vector<std::string> listed_names(const json &object_schema);
 // The subschema of a section's name, or null when the schema allows no such
