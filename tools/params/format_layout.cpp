@@ -29,6 +29,14 @@ std::string_view TrimLeft(std::string_view s) {
     return s;
 }
 
+// A line's trailing blanks and CRs, which a value, a header's rest and a
+// comment all drop.
+std::string_view TrimLineEnd(std::string_view s) {
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
 bool AllOf(std::string_view s, std::string_view set) {
     return s.find_first_not_of(set) == std::string_view::npos;
 }
@@ -99,7 +107,7 @@ bool ItemLine(const Line &line, const params::recorded_item &item,
     const bool continued = item.where.lines > 1;
     std::string_view rest = line.content.substr(prefix);
     if (!continued)
-        rest = TrimRight(rest);
+        rest = TrimLineEnd(rest);
     e->keeps_end = continued; // a CR would end a continued name
     e->old_indent = line.content.substr(0, prefix);
     if (item.kind == params::item_kind::section) {
@@ -176,7 +184,7 @@ void Classify(const params::recording &r, const LayoutStyle &style,
                    (TrimLeft(line.content)[0] == '#' ||
                     TrimLeft(line.content)[0] == ';')) {
             e.kind = Kind::kComment;
-            e.body = TrimRight(line.content);
+            e.body = TrimLineEnd(line.content);
         }
         after_backslash = e.kind == Kind::kVerbatim && !continuation[i] &&
                           EndsInBackslash(line.content);
@@ -242,6 +250,15 @@ std::string_view DominantEnd(const Layout &layout) {
     return crlf > lf ? "\r\n" : "\n";
 }
 
+// The line end a rewritten line gets: the file's, or its own where a CR
+// would stop it continuing; none for the text's last line, whose final
+// line end Render adds when it may.
+std::string_view EndOf(const Entry &e, const Line &line, std::string_view end) {
+    if (line.end.empty())
+        return {};
+    return e.keeps_end ? line.end : end;
+}
+
 std::string Render(std::string_view text, std::size_t from,
                    const Layout &layout, const LayoutStyle &style) {
     const std::string indent = style.indent >= 0
@@ -267,7 +284,7 @@ std::string Render(std::string_view text, std::size_t from,
             break;
         }
         out += e.body;
-        out += e.keeps_end ? line.end : end;
+        out += EndOf(e, line, end);
     }
     const std::size_t understood_end =
         layout.understood < layout.lines.size()
@@ -277,11 +294,13 @@ std::string Render(std::string_view text, std::size_t from,
         out += text.substr(understood_end);
         return out;
     }
-    // A final line end, unless it would make a last backslash continue
-    // the line into nothing, or follow a NUL byte.
-    const std::string_view last = std::string_view(out).substr(from);
-    if (!last.empty() && last.back() != '\n' && !EndsInBackslash(last) &&
-        last.substr(last.rfind('\n') + 1).find('\0') == std::string_view::npos)
+    // A final line end after a line rewritten, unless it would make a last
+    // backslash continue the line into nothing. A copied line is left
+    // without: a skipped line's end of text is a message of its own.
+    const bool rewritten = !layout.entries.empty() &&
+                           layout.entries.back().kind != Kind::kVerbatim;
+    if (rewritten && out.size() > from && out.back() != '\n' &&
+        !EndsInBackslash(out))
         out += end;
     return out;
 }
@@ -305,12 +324,13 @@ std::string CompareItems(const params::recording &a, const params::recording &b,
     const std::size_t n = std::min(a.items.size(), b.items.size());
     for (std::size_t i = 0; i < n; ++i) {
         const params::recorded_item &x = a.items[i], &y = b.items[i];
+        if (x.kind == y.kind && x.name == y.name && x.value == y.value)
+            continue;
         *line = x.where.line;
         if (x.kind != y.kind || x.name != y.name)
             return "the name \"" + x.name + "\" would read as \"" + y.name +
                    "\"";
-        if (x.value != y.value)
-            return "the value of \"" + x.name + "\" would change";
+        return "the value of \"" + x.name + "\" would change";
     }
     if (a.items.size() != b.items.size()) {
         *line = n < a.items.size() ? a.items[n].where.line : 0;
