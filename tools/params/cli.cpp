@@ -241,6 +241,44 @@ EditCommands AddEdits(CLI::App &app, EditRequest *set, EditRequest *unset,
     return EditCommands{set_command, unset_command, remove_command};
 }
 
+CLI::App *AddFmt(CLI::App &app, FmtRequest *fmt) {
+    CLI::App *command = app.add_subcommand(
+        "fmt", "Make the files' layout regular, leaving what they mean");
+    command
+        ->add_option("files", fmt->files,
+                     "The files (- for standard input to standard output)")
+        ->required();
+    command->add_flag("--check", fmt->check,
+                      "List the files that would change (exit 1); write "
+                      "nothing");
+    command->add_flag("--diff", fmt->diff,
+                      "Print the changes as unified diffs; write nothing");
+    command
+        ->add_option("--equals", fmt->equals,
+                     "Around \"=\": spaced (the default), tight or keep")
+        ->check(CLI::IsMember({"spaced", "tight", "keep"}));
+    command
+        ->add_option("--indent", fmt->indent,
+                     "Indent parameters under a header by N spaces "
+                     "(default: as most of them are)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 16));
+    AddColourOption(command, &fmt->color, "the diff");
+    command->add_flag_callback(
+        "--no-follow", [fmt] { fmt->follow_links = false; },
+        "Refuse a FILE that is a symbolic link instead of formatting its "
+        "target");
+    command->add_flag("--in-place", fmt->in_place,
+                      "Rewrite the file itself (not atomic), so that its hard "
+                      "links keep it");
+    fmt->read.max_size = kDefaultMaxSize;
+    params_tools::AddSizeOption(command, "--max-size", &fmt->read.max_size,
+                                "Refuse a file larger than SIZE bytes (0: "
+                                "no limit)",
+                                params_tools::FormatSize(kDefaultMaxSize));
+    return command;
+}
+
 bool CalledAsParamsDump(const char *argv0) {
     const char *slash = std::strrchr(argv0, '/');
     return std::strcmp(slash != nullptr ? slash + 1 : argv0, "params-dump") ==
@@ -316,6 +354,8 @@ int RunParams(int argc, char **argv) {
     CLI::App *infer_command = AddInfer(app, &infer);
     ExplainRequest explain;
     CLI::App *explain_command = AddExplain(app, &explain);
+    FmtRequest fmt;
+    CLI::App *fmt_command = AddFmt(app, &fmt);
 
     try {
         app.parse(argc, argv);
@@ -345,6 +385,8 @@ int RunParams(int argc, char **argv) {
         return RunInfer(infer);
     if (explain_command->parsed())
         return RunExplain(explain);
+    if (fmt_command->parsed())
+        return RunFmt(fmt);
     return kExitUsage;
 }
 

@@ -105,6 +105,20 @@ struct ExplainRequest {
 };
 int RunExplain(const ExplainRequest &request);
 
+// params fmt FILE...
+struct FmtRequest {
+    std::vector<std::string> files;
+    std::string equals = "spaced"; // spaced, tight or keep
+    int indent = -1;               // spaces; -1: as the file has them
+    bool check = false;            // list the files that would change
+    bool diff = false;             // print the change; write nothing
+    std::string color = "auto";    // the diff's: auto, always or never
+    bool follow_links = true;      // false: refuse a symbolic link
+    bool in_place = false;         // rewrite the file's own inode
+    ReadSettings read;             // max_size alone
+};
+int RunFmt(const FmtRequest &request);
+
 // The whole of `params` behind main().
 int RunParams(int argc, char **argv);
 

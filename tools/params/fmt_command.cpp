@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+// params fmt: each file's layout made regular (format_layout.cpp), and
+// written as the editing subcommands write, locked and replaced whole; or
+// only checked (--check), or shown as a diff (--diff).
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "command.h"
+#include "file_edit.h"
+#include "format_layout.h"
+#include "parser_diagnostic.h"
+#include "present.h"
+#include "unified_diff.h"
+
+namespace params_cli {
+
+namespace {
+
+void Error(const std::string &file, std::size_t line, const std::string &text) {
+    params_tools::Diagnostic d;
+    d.file = file;
+    d.line = line;
+    d.text = text;
+    params_tools::PrintDiagnostic(stderr, d);
+}
+
+LayoutStyle StyleOf(const FmtRequest &request) {
+    LayoutStyle style;
+    if (request.equals == "tight")
+        style.equals = LayoutStyle::Equals::kTight;
+    else if (request.equals == "keep")
+        style.equals = LayoutStyle::Equals::kKeep;
+    style.indent = request.indent;
+    return style;
+}
+
+// The formatted bytes, or false after saying why the file stays as it is.
+bool Format(const std::string &name, const std::string &bytes,
+            const FmtRequest &request, std::string *out) {
+    const Formatted f = FormatLayout(bytes, StyleOf(request));
+    if (!f.refusal.empty()) {
+        Error(name, f.line,
+              "not formatted, as " + f.refusal + "; the file is as it was");
+        return false;
+    }
+    *out = f.text;
+    return true;
+}
+
+// What --check and --diff print for a file that would change, and the
+// status they give it.
+int Report(const std::string &name, const std::string &before,
+           const std::string &after, const FmtRequest &request) {
+    if (request.diff) {
+        const bool colour = params_tools::UseColour(
+            request.color, isatty(STDOUT_FILENO) != 0, std::getenv("NO_COLOR"));
+        std::cout << UnifiedDiff(name, before, after, colour);
+    } else {
+        std::cout << name << '\n';
+    }
+    return request.check ? kExitNotFound : kExitFound;
+}
+
+// Standard input to standard output: the bytes as they came when they
+// cannot be formatted, so that an editor's filter keeps its text.
+int FormatStream(const FmtRequest &request) {
+    const std::string before((std::istreambuf_iterator<char>(std::cin)),
+                             std::istreambuf_iterator<char>());
+    if (before.size() > MaxFileSize(request.read)) {
+        params_tools::PrintDiagnostic(stderr,
+                                      params_tools::CannotOpen("-", EFBIG));
+        return kExitUnreadable;
+    }
+    std::string after;
+    const bool formatted = Format("-", before, request, &after);
+    int status = formatted ? kExitFound : kExitRefused;
+    if (!formatted)
+        after = before;
+    if (request.check || request.diff) {
+        if (formatted && after != before)
+            status = Report("-", before, after, request);
+    } else {
+        std::cout << after;
+    }
+    std::cout.flush();
+    return status;
+}
+
+int FormatFile(const std::string &name, const FmtRequest &request) {
+    std::string target, refusal;
+    if (!ResolveTarget(name, request.follow_links, &target, &refusal)) {
+        Error(name, 0, refusal);
+        return kExitRefused;
+    }
+    LockedFile file;
+    int open_error = 0;
+    switch (file.Open(target, MaxFileSize(request.read), &open_error)) {
+    case LockedFile::Opened::kYes:
+        break;
+    case LockedFile::Opened::kUnreadable:
+        params_tools::PrintDiagnostic(
+            stderr, params_tools::CannotOpen(name, open_error));
+        return kExitUnreadable;
+    case LockedFile::Opened::kNotRegular:
+        Error(name, 0, "not a regular file: fmt cannot replace it");
+        return kExitUnreadable;
+    }
+    std::string after;
+    if (!Format(name, file.bytes(), request, &after))
+        return kExitRefused;
+    if (after == file.bytes())
+        return kExitFound;
+    if (request.check || request.diff)
+        return Report(name, file.bytes(), after, request);
+    if (!request.in_place && !(refusal = ReplaceRefusal(file)).empty()) {
+        Error(name, 0, refusal);
+        return kExitRefused;
+    }
+    std::string error;
+    const bool written = request.in_place
+                             ? RewriteInPlace(target, after, file, &error)
+                             : ReplaceFile(target, after, file, &error);
+    if (!written) {
+        Error(name, 0, error);
+        return kExitRefused;
+    }
+    return kExitFound;
+}
+
+} // namespace
+
+int RunFmt(const FmtRequest &request) {
+    // The worst status of any file: refused (4) over unreadable (3) over
+    // would change (1).
+    int status = kExitFound;
+    for (const std::string &name : request.files)
+        status = std::max(status, name == "-" ? FormatStream(request)
+                                              : FormatFile(name, request));
+    return status;
+}
+
+} // namespace params_cli
