@@ -122,6 +122,11 @@ class schema {
                                           std::string_view name) const;
     std::optional<std::string> description_of(std::string_view section,
                                               std::string_view name) const;
+    // The subschema a section's name falls under, its $refs in place, as
+    // JSON text (what a hover shows whole); nothing when the schema allows
+    // no such section or name.
+    std::optional<std::string> parameter_json(std::string_view section,
+                                              std::string_view name) const;
 
     // The name's last value in the document's section, read by the rules of
     // convert.hpp as the schema's type for it (each type of a `type` list in

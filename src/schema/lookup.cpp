@@ -173,4 +173,13 @@ std::optional<std::string> schema::description_of(std::string_view section,
     return d->get<std::string>();
 }
 
+std::optional<std::string> schema::parameter_json(std::string_view section,
+                                                  std::string_view name) const {
+    const schema_detail::json *p =
+        schema_detail::parameter_schema(*impl_, section, name);
+    if (p == nullptr)
+        return std::nullopt;
+    return p->dump();
+}
+
 } // namespace params

@@ -3,7 +3,6 @@
 
 #include <iostream>
 #include <map>
-#include <regex>
 #include <stdexcept>
 
 #ifdef PARAMS_HAVE_SCHEMA
@@ -33,30 +32,6 @@ bool HaveSchemaSupport() { return true; }
 namespace {
 
 using json = nlohmann::json;
-
-bool SameKey(const std::string &a, const std::string &b, bool ignore_case) {
-    return ignore_case ? params::detail::equals_ignoring_case(a, b) : a == b;
-}
-
-// The schema of `key` inside the object schema `of`, as a validator
-// finds it: a property, else a matching pattern, else the additional one.
-json ChildSchema(const json &of, const std::string &key, bool ignore_case) {
-    if (!of.is_object())
-        return nullptr;
-    if (const auto p = of.find("properties"); p != of.end() && p->is_object())
-        for (const auto &[name, s] : p->items())
-            if (SameKey(name, key, ignore_case))
-                return s;
-    if (const auto p = of.find("patternProperties");
-        p != of.end() && p->is_object())
-        for (const auto &[pattern, s] : p->items())
-            if (std::regex_search(key, std::regex(pattern)))
-                return s;
-    if (const auto a = of.find("additionalProperties");
-        a != of.end() && a->is_object())
-        return *a;
-    return nullptr;
-}
 
 Location LocationOf(const params::lint_place &place) {
     return Location{place.file, place.line, place.column};
@@ -119,10 +94,9 @@ std::optional<std::string> Schema::Description(const std::string &section,
 
 json Schema::ParameterSchema(const std::string &section,
                              const std::string &name) const {
-    const json &top = data_->Resolved();
-    const bool ignore_case = !top.value("x-params-case-sensitive", false);
-    return ChildSchema(ChildSchema(top, section, ignore_case), name,
-                       ignore_case);
+    const std::optional<std::string> text =
+        data_->schema.parameter_json(section, name);
+    return text ? json::parse(*text) : json(nullptr);
 }
 
 std::vector<std::pair<std::string, std::string>> Schema::Defaulted() const {
