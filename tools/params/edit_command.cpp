@@ -13,6 +13,7 @@
 
 #include "command.h"
 #include "file_edit.h"
+#include "file_write.h"
 #include "params/edit.h"
 #include "parser_diagnostic.h"
 #include "present.h"
@@ -22,16 +23,6 @@
 namespace params_cli {
 
 namespace {
-
-// An error of the edit's own, which no lint rule names: FILE[:LINE]: error:
-// TEXT.
-void Error(const std::string &file, std::size_t line, const std::string &text) {
-    params_tools::Diagnostic d;
-    d.file = file;
-    d.line = line;
-    d.text = text;
-    params_tools::PrintDiagnostic(stderr, d);
-}
 
 // Nothing to unset or remove: no fault, but said, as a note.
 void Note(const params_edit_result &r, const std::string &file,
@@ -47,7 +38,7 @@ void Note(const params_edit_result &r, const std::string &file,
 // A refusal at the place it names: the file and line it gives, or the file.
 void Refused(const params_edit_result &r, const std::string &file,
              const std::string &text) {
-    Error(r.file != nullptr ? r.file : file, r.line, text);
+    PrintError(r.file != nullptr ? r.file : file, r.line, text);
 }
 
 // A file that does not parse to its end: its errors as get shows them,
@@ -162,44 +153,24 @@ int EditStream(const EditRequest &request) {
 int RunEdit(const EditRequest &request) {
     if (request.file == "-")
         return EditStream(request);
-    std::string target, refusal;
-    if (!ResolveTarget(request.file, request.follow_links, &target, &refusal)) {
-        Error(request.file, 0, refusal);
-        return kExitRefused;
-    }
+    std::string target;
     LockedFile file;
-    int open_error = 0;
-    switch (file.Open(target, MaxFileSize(request.read), &open_error)) {
-    case LockedFile::Opened::kYes:
-        break;
-    case LockedFile::Opened::kUnreadable:
-        params_tools::PrintDiagnostic(
-            stderr, params_tools::CannotOpen(request.file, open_error));
-        return kExitUnreadable;
-    case LockedFile::Opened::kNotRegular:
-        Error(request.file, 0, "not a regular file: an edit cannot replace it");
-        return kExitUnreadable;
-    }
+    if (const int status =
+            OpenToRewrite(request.file, request.follow_links,
+                          MaxFileSize(request.read), "an edit", &target, &file))
+        return status;
     const Edited edited(file.bytes(), request);
     const params_edit_result &r = edited.result();
     if (r.status != PARAMS_EDIT_DONE)
         return NotDone(r, file.bytes(), request);
-    if (!request.in_place && !(refusal = ReplaceRefusal(file)).empty()) {
-        Error(request.file, 0, refusal);
-        return kExitRefused;
-    }
-    if (request.dry_run) {
-        std::cout << DryRunDiff(request, file.bytes(), edited.text());
-        return kExitFound;
-    }
-    std::string error;
-    const bool written =
-        request.in_place ? RewriteInPlace(target, edited.text(), file, &error)
-                         : ReplaceFile(target, edited.text(), file, &error);
-    if (!written) {
-        Error(request.file, 0, error);
-        return kExitRefused;
-    }
+    if (!request.dry_run)
+        return WriteBack(request.file, target, edited.text(), file,
+                         request.in_place);
+    // A dry run shows what the edit would do, its refusal too.
+    if (const int refused =
+            RefuseSplittingLinks(request.file, file, request.in_place))
+        return refused;
+    std::cout << DryRunDiff(request, file.bytes(), edited.text());
     return kExitFound;
 }
 

@@ -14,6 +14,7 @@
 
 #include "command.h"
 #include "file_edit.h"
+#include "file_write.h"
 #include "format_layout.h"
 #include "parser_diagnostic.h"
 #include "present.h"
@@ -22,14 +23,6 @@
 namespace params_cli {
 
 namespace {
-
-void Error(const std::string &file, std::size_t line, const std::string &text) {
-    params_tools::Diagnostic d;
-    d.file = file;
-    d.line = line;
-    d.text = text;
-    params_tools::PrintDiagnostic(stderr, d);
-}
 
 LayoutStyle StyleOf(const FmtRequest &request) {
     LayoutStyle style;
@@ -46,8 +39,9 @@ bool Format(const std::string &name, const std::string &bytes,
             const FmtRequest &request, std::string *out) {
     const Formatted f = FormatLayout(bytes, StyleOf(request));
     if (!f.refusal.empty()) {
-        Error(name, f.line,
-              "not formatted, as " + f.refusal + "; the file is as it was");
+        PrintError(name, f.line,
+                   "not formatted, as " + f.refusal +
+                       "; the file is as it was");
         return false;
     }
     *out = f.text;
@@ -94,24 +88,12 @@ int FormatStream(const FmtRequest &request) {
 }
 
 int FormatFile(const std::string &name, const FmtRequest &request) {
-    std::string target, refusal;
-    if (!ResolveTarget(name, request.follow_links, &target, &refusal)) {
-        Error(name, 0, refusal);
-        return kExitRefused;
-    }
+    std::string target;
     LockedFile file;
-    int open_error = 0;
-    switch (file.Open(target, MaxFileSize(request.read), &open_error)) {
-    case LockedFile::Opened::kYes:
-        break;
-    case LockedFile::Opened::kUnreadable:
-        params_tools::PrintDiagnostic(
-            stderr, params_tools::CannotOpen(name, open_error));
-        return kExitUnreadable;
-    case LockedFile::Opened::kNotRegular:
-        Error(name, 0, "not a regular file: fmt cannot replace it");
-        return kExitUnreadable;
-    }
+    if (const int status =
+            OpenToRewrite(name, request.follow_links, MaxFileSize(request.read),
+                          "fmt", &target, &file))
+        return status;
     std::string after;
     if (!Format(name, file.bytes(), request, &after))
         return kExitRefused;
@@ -119,19 +101,7 @@ int FormatFile(const std::string &name, const FmtRequest &request) {
         return kExitFound;
     if (request.check || request.diff)
         return Report(name, file.bytes(), after, request);
-    if (!request.in_place && !(refusal = ReplaceRefusal(file)).empty()) {
-        Error(name, 0, refusal);
-        return kExitRefused;
-    }
-    std::string error;
-    const bool written = request.in_place
-                             ? RewriteInPlace(target, after, file, &error)
-                             : ReplaceFile(target, after, file, &error);
-    if (!written) {
-        Error(name, 0, error);
-        return kExitRefused;
-    }
-    return kExitFound;
+    return WriteBack(name, target, after, file, request.in_place);
 }
 
 } // namespace
