@@ -24,16 +24,7 @@
 #define PARAMS_USABLE_SIZE 1
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define PARAMS_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PARAMS_ASAN 1
-#endif
-#endif
-#ifdef PARAMS_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "host/asan.h"
 
 namespace {
 
