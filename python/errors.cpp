@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "errors.h"
 
+#include <new>
 #include <system_error>
 
 #include "params/document.hpp"
@@ -96,6 +97,22 @@ void add_exceptions(py::module_ &m) {
                  "A schema cannot be used: .file, .place (\"LINE:COLUMN\", "
                  "a JSON pointer, or \"\").");
     py::register_exception_translator(&translate);
+}
+
+void set_error(std::exception_ptr p) noexcept {
+    try {
+        translate(p); // the library's exceptions; it throws the others on
+    } catch (py::error_already_set &e) {
+        e.restore();
+    } catch (const py::builtin_exception &e) {
+        e.set_error();
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+    } catch (const std::exception &e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    } catch (...) {
+        PyErr_SetString(PyExc_RuntimeError, "unknown C++ exception");
+    }
 }
 
 void raise_error(const std::string &message) {

@@ -8,6 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <exception>
 #include <string>
 
 #include "params/edit.hpp"
@@ -17,6 +18,10 @@ namespace params_python {
 // Creates the exception types in `m` and translates the library's C++
 // exceptions into them.
 void add_exceptions(pybind11::module_ &m);
+
+// Sets the Python error that the exception `p` stands for, as pybind11's
+// own calls would (for a function called from Python without pybind11).
+void set_error(std::exception_ptr p) noexcept;
 
 // Raises params.Error with this message.
 [[noreturn]] void raise_error(const std::string &message);

@@ -14,6 +14,7 @@
 
 #include "findings.h"
 #include "params/schema.hpp"
+#include "reading.h"
 
 namespace params_python {
 
@@ -22,10 +23,6 @@ struct schema_handle {
 };
 
 namespace {
-
-std::string path_bytes(const std::filesystem::path &path) {
-    return bytes_of(py::module_::import("os").attr("fsencode")(path));
-}
 
 std::shared_ptr<schema_handle>
 load_schema(const std::optional<std::filesystem::path> &path,
@@ -101,7 +98,9 @@ py::list validate(const schema_handle &s,
 
 void add_finding_class(py::module_ &m) {
     using params::schema_finding;
-    py::class_<schema_finding> finding(m, "SchemaFinding");
+    py::class_<schema_finding> finding(
+        m, "SchemaFinding",
+        "A schema finding: the fields of LintFinding and suggestions.");
     add_finding_fields(
         finding, [](const schema_finding &f) -> const params::lint_finding & {
             return f.finding;
@@ -129,7 +128,9 @@ void add_schema_class(py::module_ &m) {
     auto words = [](const py::object &section, const py::object &name) {
         return section_name{bytes_of(section), bytes_of(name)};
     };
-    py::class_<schema_handle, handle>(m, "Schema")
+    py::class_<schema_handle, handle>(
+        m, "Schema",
+        "A JSON Schema that types a file's values and checks them.")
         .def(py::init(&load_schema), path_arg(), py::kw_only(), text_arg(),
              name_arg())
         .def_property_readonly(

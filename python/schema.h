@@ -7,7 +7,9 @@
 #include <pybind11/pybind11.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "params/document.hpp"
 #include "strings.h"
@@ -17,10 +19,19 @@ namespace params_python {
 struct schema_handle; // a loaded params::schema
 using schema_ref = std::shared_ptr<const schema_handle>;
 
-// A document and the schema load(schema=) gave it, if any.
+// A document, the schema load(schema=) gave it, if any, the name it was
+// loaded as (for KeyError's message) and how it compares names.
 struct loaded_document : params::document {
-    explicit loaded_document(params::document d) : document(std::move(d)) {}
+    loaded_document(params::document d, std::string name,
+                    params::name_match how)
+        : document(std::move(d)), file(std::move(name)), match(how) {}
     schema_ref schema;
+    std::string file;
+    params::name_match match;
+    // The sections' names as has_section() compares them, made at its first
+    // call (access.cpp).
+    mutable std::unordered_set<std::string> section_keys;
+    mutable bool keyed = false;
 };
 
 // get()'s conversion for an explicit type= (str, int, float, bool, list).
