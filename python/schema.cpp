@@ -80,6 +80,8 @@ py::list validate(const schema_handle &s,
     const std::string display = name.is_none() ? "" : bytes_of(name);
     const std::string bytes = text.is_none() ? "" : bytes_of(text);
     const std::string file = path ? path_bytes(*path) : "";
+    if (path)
+        refuse_irregular(file);
     params::schema_report report;
     {
         py::gil_scoped_release unlocked;
@@ -131,11 +133,12 @@ void add_schema_class(py::module_ &m) {
     py::class_<schema_handle, handle>(
         m, "Schema",
         "A JSON Schema that types a file's values and checks them.")
-        .def(py::init(&load_schema), path_arg(), py::kw_only(), text_arg(),
-             name_arg())
+        .def(py::init(&load_schema), "Loads the schema at `path` or `text=`.",
+             path_arg(), py::kw_only(), text_arg(), name_arg())
         .def_property_readonly(
             "file",
-            [](const schema_handle &s) { return as_str(s.schema.file()); })
+            [](const schema_handle &s) { return as_str(s.schema.file()); },
+            "The schema's file name.")
         .def(
             "type_of",
             [words](const schema_handle &s, const py::object &section,
@@ -145,7 +148,8 @@ void add_schema_class(py::module_ &m) {
                 return t ? py::object(py::str(type_name(*t)))
                          : py::object(py::none());
             },
-            py::arg("section"), py::arg("name"))
+            "The name's type (\"integer\", ...) or None.", py::arg("section"),
+            py::arg("name"))
         .def(
             "default_of",
             [words](const schema_handle &s, const py::object &section,
@@ -153,7 +157,8 @@ void add_schema_class(py::module_ &m) {
                 const auto [sec, n] = words(section, name);
                 return text_or_none(s.schema.default_of(sec, n));
             },
-            py::arg("section"), py::arg("name"))
+            "The name's default as text, or None.", py::arg("section"),
+            py::arg("name"))
         .def(
             "description_of",
             [words](const schema_handle &s, const py::object &section,
@@ -161,9 +166,11 @@ void add_schema_class(py::module_ &m) {
                 const auto [sec, n] = words(section, name);
                 return text_or_none(s.schema.description_of(sec, n));
             },
-            py::arg("section"), py::arg("name"))
-        .def("validate", &validate, path_arg(), py::kw_only(), text_arg(),
-             name_arg())
+            "The name's description, or None.", py::arg("section"),
+            py::arg("name"))
+        .def("validate", &validate,
+             "The schema's findings for the file at `path` or `text=`.",
+             path_arg(), py::kw_only(), text_arg(), name_arg())
         .def("__repr__", [](const schema_handle &s) {
             return "<Schema " + s.schema.file() + '>';
         });
@@ -182,6 +189,8 @@ void add_schema(py::module_ &m) {
            const py::object &schema) {
             return validate(*schema_of(schema), path, text, name);
         },
+        "The findings of `schema` (a Schema or a path) for the file at "
+        "`path` or `text=`, in file order.",
         path_arg(), py::kw_only(), text_arg(), name_arg(), py::arg("schema"));
 }
 

@@ -20,8 +20,9 @@ namespace {
 
 void add_schema(py::module_ &m) {
     m.attr("has_schema") = false;
-    m.def("validate",
-          [](const py::args &, const py::kwargs &) { no_schema(); });
+    m.def(
+        "validate", [](const py::args &, const py::kwargs &) { no_schema(); },
+        "Raises params.Error: this module has no schema layer.");
 }
 
 schema_ref schema_of(const py::object &) { no_schema(); }
