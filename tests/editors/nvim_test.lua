@@ -140,7 +140,13 @@ local function main()
     local before = shown(buf)
     vim.api.nvim_buf_set_lines(buf, line, line + 1, true, { '    security = user' })
     local after = settled_diagnostics(buf, before)
-    vim.cmd('silent write')
+    local on_line = function(list)
+      return vim.tbl_filter(function(d) return d:find('^' .. line .. ':') end, list)
+    end
+    assert(#on_line(before) > 0 and #on_line(after) == 0, 'the diagnostic on line ' .. line .. ' is gone')
+    -- The bytes the server has, which :write would not keep (it would end
+    -- the last line, which has no line end here).
+    vim.fn.writefile(vim.split(buffer_text(buf), '\n', { plain = true }), file, 'b')
     same(after, lint_expected(file))
     original = buffer_text(buf)
   end)
@@ -148,11 +154,14 @@ local function main()
   check('formatting gives what params fmt gives', function()
     local expected = run({ params, 'fmt', '-' }, original)
     vim.lsp.buf.formatting_sync(nil, 5000)
-    local saved = work .. '/saved.conf'
-    vim.cmd('silent write! ' .. vim.fn.fnameescape(saved))
-    local got = table.concat(vim.fn.readfile(saved, 'b'), '\n')
+    local got = buffer_text(buf)
     assert(got ~= original, 'the file had something to format')
-    assert(got == expected, 'neovim has\n' .. got .. '\nparams fmt gives\n' .. expected)
+    if got ~= expected then
+      local shown, wanted = work .. '/formatted.conf', work .. '/expected.conf'
+      vim.fn.writefile(vim.split(got, '\n', { plain = true }), shown, 'b')
+      vim.fn.writefile(vim.split(expected, '\n', { plain = true }), wanted, 'b')
+      error('neovim has what params fmt does not:\n' .. run({ 'diff', '-u', wanted, shown }))
+    end
   end)
 
   check('the server stops when asked and did not quit on its own', function()
