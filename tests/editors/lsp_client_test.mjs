@@ -24,6 +24,7 @@ const {
   DefinitionRequest,
   DocumentSymbolRequest,
   DocumentFormattingRequest,
+  CodeActionRequest,
 } = protocol;
 
 const [params, fixtures] = process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -175,6 +176,16 @@ async function mainSession() {
       assert.equal(symbols[0].range.start.line, lineOf(text, '[global]'));
     });
 
+    await check('a code action applies the "did you mean"', async () => {
+      const line = lineOf(text, 'max conections');
+      const range = { start: { line, character: 4 }, end: { line, character: 4 } };
+      const diagnostics = opened.diagnostics.filter((d) => d.range.start.line === line);
+      const actions = await client.request(CodeActionRequest.type, { textDocument: { uri }, range, context: { diagnostics } });
+      const fix = (actions ?? []).find((a) => a.edit?.changes?.[uri]);
+      assert.ok(fix, JSON.stringify(actions));
+      const fixed = applyEdits(text, fix.edit.changes[uri], enc).split('\n')[line];
+      assert.equal(fixed, '    max connections = 200');
+    });
     await check('formatting gives what params fmt - gives', async () => {
       const edits = await client.request(DocumentFormattingRequest.type, {
         textDocument: { uri },
