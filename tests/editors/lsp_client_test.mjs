@@ -25,6 +25,8 @@ const {
   DocumentSymbolRequest,
   DocumentFormattingRequest,
   CodeActionRequest,
+  ReferencesRequest,
+  FoldingRangeRequest,
 } = protocol;
 
 const [params, fixtures] = process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -165,6 +167,24 @@ async function mainSession() {
       assert.equal(found[0].range.start.line, 2); // "    log level = 1"
     });
 
+    await check('references of a name: every setting, in the file and its include', async () => {
+      const found = locations(
+        await client.request(ReferencesRequest.type, {
+          textDocument: { uri },
+          position: logLevel,
+          context: { includeDeclaration: true },
+        }),
+      );
+      const places = found.map((l) => `${path.basename(new URL(l.uri).pathname)}:${l.range.start.line}`).sort();
+      assert.deepEqual(places, ['extra.conf:2', `realistic.conf:${logLevel.line}`]);
+    });
+    await check('folding ranges: each section from its header', async () => {
+      const ranges = await client.request(FoldingRangeRequest.type, { textDocument: { uri } });
+      const starts = (ranges ?? []).map((r) => r.startLine);
+      for (const header of ['[global]', '[pubilc]', '[archives]']) {
+        assert.ok(starts.includes(lineOf(text, header)), `${header} folds: ${JSON.stringify(ranges)}`);
+      }
+    });
     await check('document symbols: the sections in order, with parameters as read', async () => {
       const symbols = await client.request(DocumentSymbolRequest.type, { textDocument: { uri } });
       assert.ok(Array.isArray(symbols) && symbols.length > 0 && symbols[0].children, JSON.stringify(symbols));
@@ -204,6 +224,18 @@ async function mainSession() {
       text = applyEdits(text, [{ range: { start, end }, newText: 'user' }], enc);
       fs.writeFileSync(file, text);
       assert.ok(!changed.diagnostics.some((d) => d.range.start.line === line), 'nothing left on the fixed line');
+      checkDiagnostics(file, changed, enc);
+    });
+    await check('an incremental change after non-ASCII text lands where the client meant it', async () => {
+      const line = lineOf(text, '[données] ; à vérifier');
+      const start = { line, character: '[données]'.length };
+      const end = { line, character: '[données] ; à vérifier'.length };
+      const edit = { range: { start, end }, text: '' };
+      const changed = await client.change(uri, 3, [edit]);
+      text = applyEdits(text, [{ range: edit.range, newText: '' }], enc);
+      fs.writeFileSync(file, text);
+      assert.equal(text.split('\n')[line], '[données]');
+      assert.ok(!changed.diagnostics.some((d) => d.code === 'text-after-header'), 'text-after-header is gone');
       checkDiagnostics(file, changed, enc);
     });
 
