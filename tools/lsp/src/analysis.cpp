@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "analysis.h"
 
-#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 
@@ -17,10 +16,9 @@ constexpr std::size_t kKeptAnalysisBytes = std::size_t{16} << 20;
 
 } // namespace
 
-params::options ParseOptions() {
+params::options ParseOptions(const Settings &settings) {
     params::options o = params::record_options();
-    o.follow_includes = true;
-    o.max_file_size = SIZE_MAX;
+    o.follow_includes = settings.follow_includes;
     return o;
 }
 
@@ -46,8 +44,8 @@ std::shared_ptr<const Analysis> AnalysisOf(Document &doc,
     if (doc.analysis)
         return doc.analysis;
     auto a = std::make_shared<Analysis>();
-    a->recording =
-        params::record(params::text(doc.text, doc.path), ParseOptions());
+    a->recording = params::record(params::text(doc.text, doc.path),
+                                  ParseOptions(settings));
     a->schema = SchemaOf(doc, settings);
     if (doc.text.size() <= kKeptAnalysisBytes)
         doc.analysis = a;

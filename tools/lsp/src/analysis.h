@@ -22,6 +22,9 @@ namespace params_lsp {
 struct Settings {
     Encoding encoding = Encoding::kUtf16;
     std::optional<std::string> schema; // initializationOptions.schema
+    // initializationOptions.followIncludes: false reads include lines as
+    // parameters, as `params lint --no-include` does.
+    bool follow_includes = true;
 };
 
 struct Analysis {
@@ -29,9 +32,10 @@ struct Analysis {
     std::optional<params_cli::Schema> schema;
 };
 
-// The options every parse of a document uses: includes followed, no
-// limit on its size (the client holds it already), skipped lines kept.
-params::options ParseOptions();
+// The options every parse of a document uses: includes followed unless
+// the client said not to, each include as large as the command lets a
+// file be (the document itself is in memory already), skipped lines kept.
+params::options ParseOptions(const Settings &settings);
 
 // The schema for the document: the client's, else as the command finds
 // one (a "#:schema PATH" comment in its text, the nearest .params.json).

@@ -18,7 +18,8 @@ using params_cli::Problem;
 
 // For each included file (by name), the line of the document (from 1)
 // whose include it was read through.
-std::map<std::string, std::size_t> IncludeLines(const Document &doc) {
+std::map<std::string, std::size_t> IncludeLines(const Document &doc,
+                                                const Settings &settings) {
     std::map<std::string, std::size_t> out;
     std::size_t last_line = 0;
     const auto note = [&](const params::recording &r, std::size_t file) {
@@ -39,7 +40,7 @@ std::map<std::string, std::size_t> IncludeLines(const Document &doc) {
                 note(r, e.index);
             }
         },
-        ParseOptions());
+        ParseOptions(settings));
     return out;
 }
 
@@ -99,7 +100,7 @@ json DiagnosticOf(const Document &doc, const Problem &p,
 std::vector<Problem> Problems(Document &doc, const Settings &settings) {
     const params_cli::RuleSet rules;
     params_cli::LintInput in = params_cli::LintInput::Bytes(doc.text, doc.path);
-    in.max_file_size = SIZE_MAX;
+    in.follow_includes = settings.follow_includes;
     params_cli::LintReport report = params_cli::Lint(in, rules);
     std::vector<Problem> out = std::move(report.problems);
     if (!report.all_parsed)
@@ -124,7 +125,8 @@ json Diagnostics(Document &doc, const Settings &settings) {
         std::any_of(problems.begin(), problems.end(),
                     [&](const Problem &p) { return p.where.file != doc.path; });
     const std::map<std::string, std::size_t> includes =
-        elsewhere ? IncludeLines(doc) : std::map<std::string, std::size_t>{};
+        elsewhere ? IncludeLines(doc, settings)
+                  : std::map<std::string, std::size_t>{};
     json list = json::array();
     for (const Problem &p : problems)
         list.push_back(DiagnosticOf(doc, p, includes, settings.encoding));

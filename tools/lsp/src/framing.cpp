@@ -95,8 +95,20 @@ FrameReader::Status FrameReader::Next(std::string *body) {
         return Status::kBadHeader;
     }
     const std::size_t body_start = end + 4;
-    if (buffer_.size() - body_start < length)
+    if (buffer_.size() - body_start < length) {
+        // Room for the whole message at once, not grown by doubling.
+        if (length > (std::size_t{1} << 20))
+            buffer_.reserve(body_start + length);
         return Status::kNeedMore;
+    }
+    if (start_ == 0 && body_start + length == buffer_.size()) {
+        // The message is all the buffer holds (a large one, read to its
+        // end): handed over, not copied.
+        buffer_.erase(0, body_start);
+        body->swap(buffer_);
+        buffer_.clear();
+        return Status::kMessage;
+    }
     body->assign(buffer_, body_start, length);
     start_ = body_start + length;
     Compact();

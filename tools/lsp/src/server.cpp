@@ -103,6 +103,9 @@ json Server::State::Initialize(const json &params) {
         const json &o = params["initializationOptions"];
         if (o.is_object() && o.contains("schema") && o["schema"].is_string())
             settings.schema = o["schema"].get<std::string>();
+        if (o.is_object() && o.contains("followIncludes") &&
+            o["followIncludes"].is_boolean())
+            settings.follow_includes = o["followIncludes"].get<bool>();
     }
     initialized = true;
     json caps = {

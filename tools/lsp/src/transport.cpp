@@ -5,6 +5,7 @@
 // then publishes diagnostics when nothing more does.
 #include "lsp/transport.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,8 +128,14 @@ int RunServer(int in_fd, int out_fd) {
         if (batch.empty() && queue->Closed() && !server.HasPending())
             break;
         server.HandleBatch(std::move(batch));
-        if (!server.Exited() && !queue->Waiting())
+        if (!server.Exited() && !queue->Waiting()) {
             server.PublishPending();
+            // What a large document's lint and messages took is given
+            // back while the server waits, not kept for the next one.
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
     }
     return server.ExitCode();
 }
