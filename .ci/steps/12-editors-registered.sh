@@ -5,10 +5,10 @@
 # those tests ran in it rather than being skipped without a word.
 set -euo pipefail
 listed=$(ctest --test-dir build -N -L 'lsp|editors')
-for test in lsp_client lsp_neovim vscode_grammar; do
+for test in lsp_client lsp_client_line_ends lsp_neovim vscode_grammar; do
     if ! grep -E "Test +#[0-9]+: ${test}\$" <<<"$listed" >/dev/null; then
         echo "the test step did not register ${test}" >&2
         exit 1
     fi
 done
-echo "lsp_client, lsp_neovim and vscode_grammar ran in the test step"
+echo "the real-client and grammar tests ran in the test step"

@@ -2,7 +2,7 @@
 // params lsp through a real client library: what an editor would see of
 // realistic.conf (every kind of finding, a schema, an include, non-ASCII
 // text) checked against the params command on the same bytes.
-//   node lsp_client_test.mjs PARAMS FIXTURES
+//   node lsp_client_test.mjs PARAMS FIXTURES [main|line-ends]
 import assert from 'node:assert/strict';
 import * as fs from 'node:fs';
 import * as os from 'node:os';
@@ -29,7 +29,8 @@ const {
   FoldingRangeRequest,
 } = protocol;
 
-const [params, fixtures] = process.argv.slice(2).map((arg) => path.resolve(arg));
+const [params, fixtures] = process.argv.slice(2, 4).map((arg) => path.resolve(arg));
+const which = process.argv[4] ?? 'main';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'params-lsp-client-'));
 fs.cpSync(fixtures, work, { recursive: true });
 const results = [];
@@ -242,11 +243,6 @@ async function mainSession() {
     await check('the stopping problems of included files and a missing include', async () => {
       await checkIncludedProblems(client, path.join(work, 'broken.conf'));
     });
-    await check('a NUL byte and a lone carriage return: lines as the protocol counts them', async () => {
-      const control = path.join(work, 'control.conf');
-      fs.writeFileSync(control, '[a]\nnote = old\rnew\nport = 1\n\0rest = 2\n');
-      checkDiagnostics(control, await client.open(fileUri(control), fs.readFileSync(control, 'utf8')), enc);
-    });
     await check('shutdown and exit', () => client.shutdown());
   } finally {
     client.kill();
@@ -274,6 +270,25 @@ async function checkIncludedProblems(client, file) {
     forwarded.add(onInclude);
   }
   checkDiagnostics(file, { diagnostics: opened.diagnostics.filter((d) => !forwarded.has(d)) }, client.encoding);
+}
+
+// Bytes an editor holds as they are: a NUL byte, and a lone carriage
+// return, which ends no line for the parser but ends one for the protocol
+// (as for VS Code), so the lines after it are one further down.
+async function controlSession() {
+  const control = path.join(work, 'control.conf');
+  fs.writeFileSync(control, '[a]\nnote = old\rnew\nport = 1\n\0rest = 2\n');
+  const client = new Client(params);
+  try {
+    await check('a NUL byte and a lone carriage return: lines as the protocol counts them', async () => {
+      await client.initialize();
+      const opened = await client.open(fileUri(control), fs.readFileSync(control, 'utf8'));
+      checkDiagnostics(control, opened, client.encoding);
+    });
+    await check('shutdown and exit after them', () => client.shutdown());
+  } finally {
+    client.kill();
+  }
 }
 
 // A client that offers UTF-8 gets it, and a schema given as an
@@ -308,9 +323,9 @@ const deadline = setTimeout(() => {
   console.log('FAIL the whole test timed out');
   process.exit(1);
 }, 100_000);
+const sessions = { main: [mainSession, utf8Session], 'line-ends': [controlSession] };
 try {
-  await mainSession();
-  await utf8Session();
+  for (const session of sessions[which]) await session();
 } catch (error) {
   results.push({ name: 'session', ok: false });
   console.log(`FAIL ${error.stack ?? error}`);
