@@ -20,7 +20,8 @@ git ls-files -z '*.c' '*.cpp' '*.h' '*.hpp' |
 echo "--- licence lines"
 # Every source file says which licence it is under, in its first lines.
 missing=$(git ls-files -z '*.c' '*.cpp' '*.h' '*.hpp' '*.cmake' \
-    '*CMakeLists.txt' '*.sh' '*.py' '*.awk' '*.in' '*.1' .ci/run |
+    '*CMakeLists.txt' '*.sh' '*.py' '*.awk' '*.in' '*.1' '*.ts' '*.mjs' \
+    '*.lua' .ci/run |
     xargs -0 grep -L -m1 'SPDX-License-Identifier: MIT' || true)
 if [ -n "$missing" ]; then
     printf 'no SPDX-License-Identifier line in:\n%s\n' "$missing"

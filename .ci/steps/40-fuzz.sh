@@ -13,7 +13,7 @@ pids=()
 # On an early exit, stop the targets still running before removing their
 # corpora.
 trap '[ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
-names=(parse nested_alloc differential expand wrapper locations edit)
+names=(parse nested_alloc differential expand wrapper locations edit lsp)
 for name in "${names[@]}"; do
     # A target without seeds of its own starts from the parse seeds.
     seeds=fuzz/corpus/$name

@@ -356,6 +356,9 @@ int RunParams(int argc, char **argv) {
     CLI::App *explain_command = AddExplain(app, &explain);
     FmtRequest fmt;
     CLI::App *fmt_command = AddFmt(app, &fmt);
+    CLI::App *lsp_command = app.add_subcommand(
+        "lsp", "Serve the Language Server Protocol on standard input and "
+               "output, for an editor");
 
     try {
         app.parse(argc, argv);
@@ -387,6 +390,8 @@ int RunParams(int argc, char **argv) {
         return RunExplain(explain);
     if (fmt_command->parsed())
         return RunFmt(fmt);
+    if (lsp_command->parsed())
+        return RunLsp();
     return kExitUsage;
 }
 

@@ -119,6 +119,9 @@ struct FmtRequest {
 };
 int RunFmt(const FmtRequest &request);
 
+// params lsp: a language server on standard input and output.
+int RunLsp();
+
 // The whole of `params` behind main().
 int RunParams(int argc, char **argv);
 

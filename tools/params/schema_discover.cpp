@@ -4,6 +4,7 @@
 // schemas. Neither needs the schema layer itself.
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -24,16 +25,9 @@ constexpr const char *kProjectFile = ".params.json";
 
 constexpr std::size_t kSchemaCommentBytes = 4096;
 
-// "#:schema PATH" (or ";:schema PATH") in one of the first lines, within
-// the first bytes: a device such as /dev/zero is never read to its end.
-std::optional<std::string> SchemaComment(const fs::path &file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::string head(kSchemaCommentBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+// "#:schema PATH" (or ";:schema PATH") in one of the first lines of
+// `head`, the file's first bytes.
+std::optional<std::string> SchemaCommentIn(const std::string &head) {
     std::istringstream lines(head);
     std::string line;
     for (int i = 0; i < kSchemaCommentLines && std::getline(lines, line); ++i) {
@@ -50,6 +44,19 @@ std::optional<std::string> SchemaComment(const fs::path &file) {
         return path.substr(first, last - first + 1);
     }
     return std::nullopt;
+}
+
+// The same comment read from the file, within its first bytes: a device
+// such as /dev/zero is never read to its end.
+std::optional<std::string> SchemaComment(const fs::path &file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(kSchemaCommentBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return SchemaCommentIn(head);
 }
 
 // The schema the project file at `project` gives `relative`, if any glob
@@ -80,10 +87,20 @@ std::optional<std::string> ProjectSchema(const fs::path &project,
 } // namespace
 
 std::optional<std::string> DiscoverSchema(const std::string &file) {
+    return DiscoverSchema(file, std::nullopt);
+}
+
+std::optional<std::string>
+DiscoverSchema(const std::string &file,
+               const std::optional<std::string_view> &text) {
     if (file == "-")
         return std::nullopt;
     const fs::path path(file);
-    if (const auto named = SchemaComment(path))
+    const auto named =
+        text ? SchemaCommentIn(std::string(text->substr(
+                   0, std::min(text->size(), kSchemaCommentBytes))))
+             : SchemaComment(path);
+    if (named)
         return (path.parent_path() / *named).lexically_normal().string();
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec).lexically_normal();

@@ -99,6 +99,8 @@ json Schema::ParameterSchema(const std::string &section,
     return text ? json::parse(*text) : json(nullptr);
 }
 
+const json &Schema::Resolved() const { return data_->Resolved(); }
+
 std::vector<std::pair<std::string, std::string>> Schema::Defaulted() const {
     std::vector<std::pair<std::string, std::string>> out;
     const json &top = data_->Resolved();
@@ -161,6 +163,10 @@ std::optional<std::string> Schema::Description(const std::string &,
 nlohmann::json Schema::ParameterSchema(const std::string &,
                                        const std::string &) const {
     return nullptr;
+}
+const nlohmann::json &Schema::Resolved() const {
+    static const nlohmann::json none;
+    return none;
 }
 std::vector<std::pair<std::string, std::string>> Schema::Defaulted() const {
     return {};

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,8 @@ class Schema {
     // The parameter's own schema (its $refs in place), or null.
     nlohmann::json ParameterSchema(const std::string &section,
                                    const std::string &name) const;
+    // The whole schema with its $refs in place (null without the layer).
+    const nlohmann::json &Resolved() const;
     // (section, name) of each parameter of a named section with a default,
     // sorted by section, then name.
     std::vector<std::pair<std::string, std::string>> Defaulted() const;
@@ -63,6 +66,11 @@ std::optional<Schema> SchemaFor(const std::string &file,
 // SchemaFor finds it, without --schema). Throws std::runtime_error for a
 // .params.json that cannot be read.
 std::optional<std::string> DiscoverSchema(const std::string &file);
+// The same with the file's bytes as given (an editor's unsaved text) in
+// place of those on disk, when `text` holds them.
+std::optional<std::string>
+DiscoverSchema(const std::string &file,
+               const std::optional<std::string_view> &text);
 
 } // namespace params_cli
 
