@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "lsp/framing.h"
-#include "lsp/server.h"
+#include "lsp_framing.h"
+#include "lsp_server.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "command.h"
-#include "lsp/transport.h"
+#include "lsp_transport.h"
 
 namespace params_cli {
 

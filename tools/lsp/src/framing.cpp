@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lsp/framing.h"
+#include "lsp_framing.h"
 
 #include <algorithm>
 #include <cctype>

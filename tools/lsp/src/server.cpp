@@ -2,7 +2,7 @@
 // The dispatcher: each message checked for its shape and the server's
 // state (before initialize, after shutdown), routed to its feature, and
 // answered or refused with the protocol's error codes.
-#include "lsp/server.h"
+#include "lsp_server.h"
 
 #include <iostream>
 #include <map>

@@ -3,7 +3,7 @@
 // so that the loop sees what waits (a change that supersedes a validation,
 // a cancel) before it answers; the loop handles all that waits at once,
 // then publishes diagnostics when nothing more does.
-#include "lsp/transport.h"
+#include "lsp_transport.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "lsp/framing.h"
-#include "lsp/server.h"
+#include "lsp_framing.h"
+#include "lsp_server.h"
 
 namespace params_lsp {
 

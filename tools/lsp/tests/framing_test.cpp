@@ -3,7 +3,7 @@
 // are none.
 #include <gtest/gtest.h>
 
-#include "lsp/framing.h"
+#include "lsp_framing.h"
 
 namespace params_lsp {
 namespace {

@@ -19,7 +19,7 @@ inline constexpr const char *kSchema = R"({
         "workgroup": {"type": "string", "description": "The NT domain.",
                       "default": "WORKGROUP"},
         "log level": {"type": "integer", "minimum": 0, "maximum": 10},
-        "security": {"enum": ["user", "ads", "domain"],
+        "security": {"enum": ["user", "ads", "classic domain"],
                      "description": "Security mode."},
         "server string": {"type": "string"},
         "include": {"type": "string"}
@@ -34,15 +34,15 @@ inline constexpr const char *kSchema = R"({
 
 // Lines (from 0) named below.
 inline constexpr const char *kMain =
-    "#:schema schema.json\n"    // 0
-    "# The server.\n"           // 1
-    "# Two comment lines.\n"    // 2
-    "[global]\n"                // 3
-    "  workgroup = HOME\n"      // 4
-    "  wrkgroup = x\n"          // 5 schema-unknown-name
-    "  log level = 1\n"         // 6 duplicate-name (earlier)
-    "  security = u  s  e  r\n" // 7 schema-enum
-    "  log\t  level = 3\n"      // 8 name-blanks-changed
+    "#:schema schema.json\n"           // 0
+    "# The server.\n"                  // 1
+    "# Two comment lines.\n"           // 2
+    "[global]\n"                       // 3
+    "  workgroup = HOME\n"             // 4
+    "  wrkgroup = x\n"                 // 5 schema-unknown-name
+    "  log level = 1\n"                // 6 duplicate-name (earlier)
+    "  security = classic \t domain\n" // 7 schema-enum
+    "  log\t  level = 3\n"             // 8 name-blanks-changed
     "  server string = \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 \\\n" // 9
     "    continued\n"                                           // 10
     "[global]\n"                       // 11 duplicate-section

@@ -14,8 +14,8 @@
 #include <regex>
 #include <set>
 
-#include "lsp/framing.h"
 #include "lsp_fixture.h"
+#include "lsp_framing.h"
 
 namespace {
 

@@ -10,14 +10,19 @@
 #include "document_store.h"
 #include "format_layout.h"
 #include "lint.h"
-#include "lsp/server.h"
 #include "lsp_fixture.h"
+#include "lsp_server.h"
+#include "schema_use.h"
 
 namespace params_lsp {
 namespace {
 
 using json = nlohmann::json;
 using params_lsp_test::Files;
+
+// Without the schema layer the schema's findings, words and names are
+// not there, and the rest is the same.
+const bool kSchemas = params_cli::HaveSchemaSupport();
 
 class ServerTest : public ::testing::Test {
   protected:
@@ -123,7 +128,9 @@ TEST_F(ServerTest, DiagnosticsAreTheLintsAtTheSamePlaces) {
              {8, "name-blanks-changed"},
              {11, "duplicate-section"},
              {12, "duplicate-name"}}) // the include's, on its line
-        EXPECT_EQ(codes.count(want), 1u) << want.first << " " << want.second;
+        EXPECT_EQ(codes.count(want),
+                  kSchemas || want.second.rfind("schema-", 0) != 0 ? 1u : 0u)
+            << want.first << " " << want.second;
 }
 
 TEST_F(ServerTest, RelatedInformationPointsAtTheOtherPlace) {
@@ -212,12 +219,14 @@ TEST_F(ServerTest, HoverTellsValueOriginOthersAndSchema) {
     EXPECT_NE(text.find("also set: this file, line 7: `1` (overridden)"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("type: integer"), std::string::npos) << text;
     EXPECT_EQ(h["range"]["start"]["line"], 6);
-    const json w = Result("textDocument/hover", At(4, 3));
-    EXPECT_NE(w["contents"]["value"].get<std::string>().find(
-                  "description: The NT domain."),
-              std::string::npos);
+    if (kSchemas) {
+        EXPECT_NE(text.find("type: integer"), std::string::npos) << text;
+        const json w = Result("textDocument/hover", At(4, 3));
+        EXPECT_NE(w["contents"]["value"].get<std::string>().find(
+                      "description: The NT domain."),
+                  std::string::npos);
+    }
     EXPECT_TRUE(Result("textDocument/hover", At(1, 1)).is_null()); // comment
 }
 
@@ -236,10 +245,13 @@ TEST_F(ServerTest, CompletionOffersSectionsNamesAndValues) {
     const auto sections = labels(17, 1);
     EXPECT_TRUE(sections.count("share") && sections.count("global"));
     const auto names = labels(15, 2);
-    EXPECT_TRUE(names.count("server string")) << "from the schema";
     EXPECT_TRUE(names.count("wrkgroup")) << "from the file";
     const auto values = labels(16, 13);
-    EXPECT_TRUE(values.count("ads") && values.count("user"));
+    EXPECT_TRUE(values.count("classic \t domain")) << "from the file";
+    if (kSchemas) {
+        EXPECT_TRUE(names.count("server string")) << "from the schema";
+        EXPECT_TRUE(values.count("ads") && values.count("user"));
+    }
 }
 
 TEST_F(ServerTest, DefinitionOfAnIncludeAndOfAName) {
@@ -336,11 +348,16 @@ TEST_F(ServerTest, CodeActionsFixWhatTheyName) {
         TextLines l(t);
         return std::string(l.Line(t, n));
     };
-    ASSERT_TRUE(fixed.count("Change to \"workgroup\""));
-    EXPECT_EQ(line(fixed["Change to \"workgroup\""], 5), "  workgroup = x");
+    if (kSchemas) {
+        ASSERT_TRUE(fixed.count("Change to \"workgroup\""));
+        EXPECT_EQ(line(fixed["Change to \"workgroup\""], 5), "  workgroup = x");
+        ASSERT_TRUE(fixed.count("Write the value as \"classic domain\""));
+        EXPECT_EQ(line(fixed["Write the value as \"classic domain\""], 7),
+                  "  security = classic domain");
+    }
     ASSERT_TRUE(fixed.count("Remove this earlier \"log level\""));
     EXPECT_EQ(line(fixed["Remove this earlier \"log level\""], 6),
-              "  security = u  s  e  r");
+              "  security = classic \t domain");
     ASSERT_TRUE(fixed.count("Write the name as \"log level\""));
     EXPECT_EQ(line(fixed["Write the name as \"log level\""], 8),
               "  log level = 3");
