@@ -34,8 +34,9 @@ struct Frame {
     dev_t dev;
     ino_t ino;
     /* The line count: `line` is the line that `counted` is on, which
-     * starts at line_start. Locations only ever look a little way from
-     * where the last one was, so counting goes on from there. */
+     * starts at line_start. Messages and items over several lines are
+     * counted to from here, or from the scan's own count (ConfFile::line)
+     * when that has gone further; an item on one line takes the scan's. */
     const unsigned char *counted;
     const unsigned char *line_start;
     size_t line;

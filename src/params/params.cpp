@@ -43,6 +43,15 @@ namespace fast = params::fast;
 
 inline bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 
+/* The driver is built twice (with and without the line count); each build
+ * takes the scanners it calls into itself, as the one build did, so that
+ * pm_process pays no call for them. */
+#if defined(__GNUC__)
+#define PARAMS_FLATTEN [[gnu::flatten]]
+#else
+#define PARAMS_FLATTEN
+#endif
+
 /* ======================================================================
  * The shared line buffer
  * ====================================================================== */
@@ -133,8 +142,10 @@ void SkipByteOrderMark(ConfFile *f) {
 
 /* Sets up a record for `length` bytes at data, the cursor on the first. */
 void InitConfFile(ConfFile *f, unsigned char *data, size_t length, bool owned) {
-    *f = ConfFile{data, data, length, owned, nullptr, data, data, 0, nullptr};
+    *f = ConfFile{data, data, length, owned, nullptr, data,
+                  data, 0,    1,      data,  nullptr};
     SkipByteOrderMark(f);
+    f->line_start = f->cursor;
 }
 
 /* ======================================================================
@@ -436,16 +447,52 @@ int Parameter(ConfFile *InFile, const Handlers &h, int c) {
 }
 
 /* ======================================================================
+ * The line count, for a call that asks for locations
+ * ====================================================================== */
+
+/* The newline just read ended a line outside any item. */
+inline void CountNewline(ConfFile *f) {
+    f->line++;
+    f->line_start = f->cursor;
+}
+
+/* The item from f->item to the cursor has been read: the line count goes
+ * past its newlines. An item that no break was continued in holds at most
+ * the newline that ended it, the last byte it read. */
+void CountItem(ConfFile *f, size_t breaks_before) {
+    if (f->breaks == breaks_before) {
+        if (f->cursor[-1] == '\n')
+            CountNewline(f);
+        return;
+    }
+    const unsigned char *q = f->item;
+    while (const void *nl =
+               std::memchr(q, '\n', static_cast<size_t>(f->cursor - q))) {
+        q = static_cast<const unsigned char *>(nl) + 1;
+        f->line++;
+        f->line_start = q;
+    }
+}
+
+/* ======================================================================
  * Parse driver
  * ====================================================================== */
 
 /* Walks the file line by line. Returns 1 at the end of the input (or at a
- * NUL byte where a line starts), 0 as soon as a scanner returns 0. */
-int Parse(ConfFile *InFile, const Handlers &h) {
+ * NUL byte where a line starts), 0 as soon as a scanner returns 0. With
+ * kCountLines it counts the lines as it goes, for the locations. */
+template <bool kCountLines>
+PARAMS_FLATTEN int Parse(ConfFile *InFile, const Handlers &h) {
     int c = EatWhitespace(InFile);
     while (c > 0) {
+        const size_t breaks = InFile->breaks; /* before the item, if any */
         switch (c) {
         case '\n': /* an empty line */
+            if (kCountLines)
+                CountNewline(InFile);
+            c = EatWhitespace(InFile);
+            break;
+
         case '\\': /* a stray continuation mark */
             c = EatWhitespace(InFile);
             break;
@@ -459,6 +506,8 @@ int Parse(ConfFile *InFile, const Handlers &h) {
             InFile->item = InFile->cursor - 1;
             if (!Section(InFile, h))
                 return 0;
+            if (kCountLines)
+                CountItem(InFile, breaks);
             c = EatWhitespace(InFile);
             break;
 
@@ -466,11 +515,19 @@ int Parse(ConfFile *InFile, const Handlers &h) {
             InFile->item = InFile->cursor - 1;
             if (!Parameter(InFile, h, c))
                 return 0;
+            if (kCountLines)
+                CountItem(InFile, breaks);
             c = EatWhitespace(InFile);
             break;
         }
     }
     return 1;
+}
+
+int Scan(ConfFile *InFile, const Handlers &h) {
+    return h.ctx != nullptr && ContextCountsLines(h.ctx)
+               ? Parse<true>(InFile, h)
+               : Parse<false>(InFile, h);
 }
 
 /* ======================================================================
@@ -549,7 +606,7 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     int result;
     if (bufr != nullptr) {
         /* Nested: a callback is reading another file on our buffer. */
-        result = Parse(InFile, h);
+        result = Scan(InFile, h);
     } else {
         bSize = kBufferStep;
         bufr = static_cast<char *>(params_malloc(kBufferStep));
@@ -567,7 +624,7 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
             return 0;
         }
         params_parse_started();
-        result = Parse(InFile, h);
+        result = Scan(InFile, h);
         params_free(bufr);
         bufr = nullptr;
         bSize = 0;

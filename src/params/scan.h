@@ -47,6 +47,11 @@ struct ConfFile {
     /* How many line breaks a final backslash has continued so far: an
      * item read while it stayed the same lies on one line. */
     size_t breaks;
+    /* The line the item being read starts on, and where that line starts:
+     * counted by the scan only for a call that asks for locations
+     * (ContextCountsLines), else line 1 at the text's start. */
+    size_t line;
+    const unsigned char *line_start;
     Frame *frame; /* null for a pm_process() file */
 };
 
@@ -71,6 +76,8 @@ int ProcessFile(ConfFile *f, const char *FileName, const Handlers &h);
 /* parse.cpp: what a scan with a context calls. A parameter's value starts
  * right after the NUL that ends its name, in the one line buffer. */
 int ContextSection(Context *ctx, ConfFile *f, char *name);
+/* Whether the scan is to count lines (ConfFile::line) for the locations. */
+bool ContextCountsLines(const Context *ctx);
 int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value);
 /* A file of the call is about to close, after its scan gave `result`; and
  * it has closed, its summary message raised. */
