@@ -40,9 +40,6 @@ struct Frame {
     const unsigned char *counted;
     const unsigned char *line_start;
     size_t line;
-    /* The file's count of continued line breaks when the last item was
-     * located: while it stays the same, items lie on one line. */
-    size_t breaks_seen;
     /* Where the scan stood when the file closed, for the messages after. */
     LineColumn stopped_at;
 };

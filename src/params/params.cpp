@@ -133,6 +133,13 @@ inline int EatComment(ConfFile *f) {
     return c;
 }
 
+/* A final backslash has continued the line: the text goes on on the next
+ * one, which starts at the cursor. */
+inline void NoteBreak(ConfFile *f) {
+    f->breaks++;
+    f->after_break = f->cursor;
+}
+
 /* An editor's UTF-8 byte-order mark is no part of the first line. */
 void SkipByteOrderMark(ConfFile *f) {
     static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
@@ -142,8 +149,8 @@ void SkipByteOrderMark(ConfFile *f) {
 
 /* Sets up a record for `length` bytes at data, the cursor on the first. */
 void InitConfFile(ConfFile *f, unsigned char *data, size_t length, bool owned) {
-    *f = ConfFile{data, data, length, owned, nullptr, data,
-                  data, 0,    1,      data,  nullptr};
+    *f = ConfFile{data, data, length, owned, nullptr, data,   data,
+                  0,    data, 1,      data,  0,       nullptr};
     SkipByteOrderMark(f);
     f->line_start = f->cursor;
 }
@@ -259,7 +266,7 @@ inline bool ContinueName(ConfFile *f, int *i, int *end, fast::Walk *walk) {
     if (*i < 0)
         return false;
     *end = (*i > 0 && bufr[*i - 1] == ' ') ? *i - 1 : *i;
-    f->breaks++;
+    NoteBreak(f);
     return true;
 }
 
@@ -410,7 +417,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             if (i < 0)
                 break; /* the newline ends the value */
             end = i;   /* blanks before the backslash stay */
-            InFile->breaks++;
+            NoteBreak(InFile);
         } else if (c != '\r') {
             /* Carriage returns are dropped wherever they stand, so files
              * written with CRLF line ends read as with LF. */
@@ -456,22 +463,16 @@ inline void CountNewline(ConfFile *f) {
     f->line_start = f->cursor;
 }
 
-/* The item from f->item to the cursor has been read: the line count goes
- * past its newlines. An item that no break was continued in holds at most
- * the newline that ended it, the last byte it read. */
-void CountItem(ConfFile *f, size_t breaks_before) {
-    if (f->breaks == breaks_before) {
-        if (f->cursor[-1] == '\n')
-            CountNewline(f);
-        return;
+/* The item from f->item to the cursor has been read: the count goes past
+ * the breaks continued in it, and the newline that ended it, which is then
+ * the last byte it read (and no continued break's). */
+inline void CountItem(ConfFile *f) {
+    if (f->breaks != f->item_breaks) {
+        f->line += f->breaks - f->item_breaks;
+        f->line_start = f->after_break;
     }
-    const unsigned char *q = f->item;
-    while (const void *nl =
-               std::memchr(q, '\n', static_cast<size_t>(f->cursor - q))) {
-        q = static_cast<const unsigned char *>(nl) + 1;
-        f->line++;
-        f->line_start = q;
-    }
+    if (f->cursor[-1] == '\n' && f->cursor != f->line_start)
+        CountNewline(f);
 }
 
 /* ======================================================================
@@ -485,7 +486,8 @@ template <bool kCountLines>
 PARAMS_FLATTEN int Parse(ConfFile *InFile, const Handlers &h) {
     int c = EatWhitespace(InFile);
     while (c > 0) {
-        const size_t breaks = InFile->breaks; /* before the item, if any */
+        if (kCountLines)
+            InFile->item_breaks = InFile->breaks;
         switch (c) {
         case '\n': /* an empty line */
             if (kCountLines)
@@ -507,7 +509,7 @@ PARAMS_FLATTEN int Parse(ConfFile *InFile, const Handlers &h) {
             if (!Section(InFile, h))
                 return 0;
             if (kCountLines)
-                CountItem(InFile, breaks);
+                CountItem(InFile);
             c = EatWhitespace(InFile);
             break;
 
@@ -516,7 +518,7 @@ PARAMS_FLATTEN int Parse(ConfFile *InFile, const Handlers &h) {
             if (!Parameter(InFile, h, c))
                 return 0;
             if (kCountLines)
-                CountItem(InFile, breaks);
+                CountItem(InFile);
             c = EatWhitespace(InFile);
             break;
         }

@@ -49,7 +49,6 @@ void StartCount(Frame *frame) {
     frame->counted = frame->file->data;
     frame->line_start = TextStart(frame->file);
     frame->line = 1;
-    frame->breaks_seen = frame->file->breaks;
 }
 
 /* Counts forward from where the frame counted last up to p. */
@@ -148,8 +147,8 @@ const unsigned char *TextEnd(const ConfFile *f, const unsigned char *end) {
 /* Builds the location of the item from f->item to `end`, the byte that
  * ended it (a newline, a NUL, or the end of the input), and of its value
  * when it has one (null: a section; an empty value stands at the end). The
- * scan has counted the lines up to the item's; an item over several lines
- * is counted through from there. */
+ * scan has counted the lines up to the item's; the value of an item over
+ * several lines is counted to from there. */
 void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
                 const unsigned char *value, params_location *where) {
     end = TextEnd(f, end);
@@ -165,24 +164,22 @@ void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
     where->file_id = frame->id;
     if (value != nullptr)
         where->value_offset = static_cast<size_t>(value - f->data);
-    if (f->breaks == frame->breaks_seen) {
-        /* No break was continued since the last item: this one lies on
-         * the line it starts on. */
+    if (f->breaks == f->item_breaks) {
+        /* No break was continued in the item: it lies on one line. */
         if (value != nullptr) {
             where->value_line = where->line;
             where->value_column = ScanColumn(f, value);
         }
         return;
     }
-    frame->breaks_seen = f->breaks;
-    CountFrom(frame, f);
+    /* Each break continued in it is a newline in its text. */
+    where->lines = 1 + (f->breaks - f->item_breaks);
     if (value != nullptr) {
+        CountFrom(frame, f);
         CountOnTo(frame, value);
         where->value_line = frame->line;
         where->value_column = ColumnOf(frame, value);
     }
-    CountOnTo(frame, end);
-    where->lines = frame->line - where->line + 1;
 }
 
 /* ---- Messages -------------------------------------------------------- */

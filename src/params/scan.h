@@ -44,14 +44,17 @@ struct ConfFile {
     const unsigned char *item;
     const unsigned char *value;
     const unsigned char *item_end;
-    /* How many line breaks a final backslash has continued so far: an
-     * item read while it stayed the same lies on one line. */
+    /* How many line breaks a final backslash has continued so far, and
+     * where the line after the last one starts. */
     size_t breaks;
-    /* The line the item being read starts on, and where that line starts:
-     * counted by the scan only for a call that asks for locations
-     * (ContextCountsLines), else line 1 at the text's start. */
+    const unsigned char *after_break;
+    /* The line the item being read starts on, where that line starts, and
+     * the breaks before the item: an item read while they stay the same
+     * lies on one line. Counted by the scan only for a call that asks for
+     * locations (ContextCountsLines), else line 1 at the text's start. */
     size_t line;
     const unsigned char *line_start;
+    size_t item_breaks;
     Frame *frame; /* null for a pm_process() file */
 };
 
