@@ -526,6 +526,8 @@ PARAMS_FLATTEN int Parse(ConfFile *InFile, const Handlers &h) {
     return 1;
 }
 
+/* Runs the driver's build that this scan needs: a call with locations
+ * has the lines counted. */
 int Scan(ConfFile *InFile, const Handlers &h) {
     return h.ctx != nullptr && ContextCountsLines(h.ctx)
                ? Parse<true>(InFile, h)
