@@ -34,14 +34,12 @@ struct Frame {
     dev_t dev;
     ino_t ino;
     /* The line count: `line` is the line that `counted` is on, which
-     * starts at line_start. Locations only ever look a little way from
-     * where the last one was, so counting goes on from there. */
+     * starts at line_start. Messages and items over several lines are
+     * counted to from here, or from the scan's own count (ConfFile::line)
+     * when that has gone further; an item on one line takes the scan's. */
     const unsigned char *counted;
     const unsigned char *line_start;
     size_t line;
-    /* The file's count of continued line breaks when the last item was
-     * located: while it stays the same, items lie on one line. */
-    size_t breaks_seen;
     /* Where the scan stood when the file closed, for the messages after. */
     LineColumn stopped_at;
 };

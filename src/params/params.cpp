@@ -43,6 +43,15 @@ namespace fast = params::fast;
 
 inline bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 
+/* The driver is built twice (with and without the line count); each build
+ * takes the scanners it calls into itself, as the one build did, so that
+ * pm_process pays no call for them. */
+#if defined(__GNUC__)
+#define PARAMS_FLATTEN [[gnu::flatten]]
+#else
+#define PARAMS_FLATTEN
+#endif
+
 /* ======================================================================
  * The shared line buffer
  * ====================================================================== */
@@ -124,6 +133,13 @@ inline int EatComment(ConfFile *f) {
     return c;
 }
 
+/* A final backslash has continued the line: the text goes on on the next
+ * one, which starts at the cursor. */
+inline void NoteBreak(ConfFile *f) {
+    f->breaks++;
+    f->after_break = f->cursor;
+}
+
 /* An editor's UTF-8 byte-order mark is no part of the first line. */
 void SkipByteOrderMark(ConfFile *f) {
     static const unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
@@ -133,8 +149,10 @@ void SkipByteOrderMark(ConfFile *f) {
 
 /* Sets up a record for `length` bytes at data, the cursor on the first. */
 void InitConfFile(ConfFile *f, unsigned char *data, size_t length, bool owned) {
-    *f = ConfFile{data, data, length, owned, nullptr, data, data, 0, nullptr};
+    *f = ConfFile{data, data, length, owned, nullptr, data,   data,
+                  0,    data, 1,      data,  0,       nullptr};
     SkipByteOrderMark(f);
+    f->line_start = f->cursor;
 }
 
 /* ======================================================================
@@ -248,7 +266,7 @@ inline bool ContinueName(ConfFile *f, int *i, int *end, fast::Walk *walk) {
     if (*i < 0)
         return false;
     *end = (*i > 0 && bufr[*i - 1] == ' ') ? *i - 1 : *i;
-    f->breaks++;
+    NoteBreak(f);
     return true;
 }
 
@@ -399,7 +417,7 @@ int ParameterValue(ConfFile *InFile, int vstart) {
             if (i < 0)
                 break; /* the newline ends the value */
             end = i;   /* blanks before the backslash stay */
-            InFile->breaks++;
+            NoteBreak(InFile);
         } else if (c != '\r') {
             /* Carriage returns are dropped wherever they stand, so files
              * written with CRLF line ends read as with LF. */
@@ -436,16 +454,47 @@ int Parameter(ConfFile *InFile, const Handlers &h, int c) {
 }
 
 /* ======================================================================
+ * The line count, for a call that asks for locations
+ * ====================================================================== */
+
+/* The newline just read ended a line outside any item. */
+inline void CountNewline(ConfFile *f) {
+    f->line++;
+    f->line_start = f->cursor;
+}
+
+/* The item from f->item to the cursor has been read: the count goes past
+ * the breaks continued in it, and the newline that ended it, which is then
+ * the last byte it read (and no continued break's). */
+inline void CountItem(ConfFile *f) {
+    if (f->breaks != f->item_breaks) {
+        f->line += f->breaks - f->item_breaks;
+        f->line_start = f->after_break;
+    }
+    if (f->cursor[-1] == '\n' && f->cursor != f->line_start)
+        CountNewline(f);
+}
+
+/* ======================================================================
  * Parse driver
  * ====================================================================== */
 
 /* Walks the file line by line. Returns 1 at the end of the input (or at a
- * NUL byte where a line starts), 0 as soon as a scanner returns 0. */
-int Parse(ConfFile *InFile, const Handlers &h) {
+ * NUL byte where a line starts), 0 as soon as a scanner returns 0. With
+ * kCountLines it counts the lines as it goes, for the locations. */
+template <bool kCountLines>
+PARAMS_FLATTEN int Parse(ConfFile *InFile, const Handlers &h) {
     int c = EatWhitespace(InFile);
     while (c > 0) {
+        if (kCountLines)
+            InFile->item_breaks = InFile->breaks;
         switch (c) {
         case '\n': /* an empty line */
+            if (kCountLines)
+                CountNewline(InFile);
+            c = EatWhitespace(InFile);
+            break;
+
         case '\\': /* a stray continuation mark */
             c = EatWhitespace(InFile);
             break;
@@ -459,6 +508,8 @@ int Parse(ConfFile *InFile, const Handlers &h) {
             InFile->item = InFile->cursor - 1;
             if (!Section(InFile, h))
                 return 0;
+            if (kCountLines)
+                CountItem(InFile);
             c = EatWhitespace(InFile);
             break;
 
@@ -466,11 +517,21 @@ int Parse(ConfFile *InFile, const Handlers &h) {
             InFile->item = InFile->cursor - 1;
             if (!Parameter(InFile, h, c))
                 return 0;
+            if (kCountLines)
+                CountItem(InFile);
             c = EatWhitespace(InFile);
             break;
         }
     }
     return 1;
+}
+
+/* Runs the driver's build that this scan needs: a call with locations
+ * has the lines counted. */
+int Scan(ConfFile *InFile, const Handlers &h) {
+    return h.ctx != nullptr && ContextCountsLines(h.ctx)
+               ? Parse<true>(InFile, h)
+               : Parse<false>(InFile, h);
 }
 
 /* ======================================================================
@@ -549,7 +610,7 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
     int result;
     if (bufr != nullptr) {
         /* Nested: a callback is reading another file on our buffer. */
-        result = Parse(InFile, h);
+        result = Scan(InFile, h);
     } else {
         bSize = kBufferStep;
         bufr = static_cast<char *>(params_malloc(kBufferStep));
@@ -567,7 +628,7 @@ int ProcessFile(ConfFile *InFile, const char *FileName, const Handlers &h) {
             return 0;
         }
         params_parse_started();
-        result = Parse(InFile, h);
+        result = Scan(InFile, h);
         params_free(bufr);
         bufr = nullptr;
         bSize = 0;

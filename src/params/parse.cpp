@@ -49,7 +49,6 @@ void StartCount(Frame *frame) {
     frame->counted = frame->file->data;
     frame->line_start = TextStart(frame->file);
     frame->line = 1;
-    frame->breaks_seen = frame->file->breaks;
 }
 
 /* Counts forward from where the frame counted last up to p. */
@@ -97,6 +96,19 @@ inline void CountOnTo(Frame *frame, const unsigned char *p) {
         CountBackTo(frame, p);
 }
 
+/* Takes up the scan's own count (kept for a call with locations), which
+ * stands on the line the item being read starts on. */
+inline void CountFrom(Frame *frame, const ConfFile *f) {
+    frame->counted = f->line_start;
+    frame->line_start = f->line_start;
+    frame->line = f->line;
+}
+
+/* p's column, on the line the scan's count stands on. */
+inline size_t ScanColumn(const ConfFile *f, const unsigned char *p) {
+    return static_cast<size_t>(p - f->line_start) + 1;
+}
+
 /* p's column, once the count stands on p's line. */
 inline size_t ColumnOf(const Frame *frame, const unsigned char *p) {
     return static_cast<size_t>(p - frame->line_start) + 1;
@@ -124,9 +136,10 @@ const unsigned char *HeaderEnd(const ConfFile *f) {
     return end;
 }
 
-/* A CR LF line end is no part of an item's text. */
+/* A CR LF line end is no part of an item's text. (The item's first byte
+ * is no line end, so the byte before `end` is in the input.) */
 const unsigned char *TextEnd(const ConfFile *f, const unsigned char *end) {
-    if (end < FileEnd(f) && *end == '\n' && end > f->item && end[-1] == '\r')
+    if (end > f->item && end[-1] == '\r' && end < FileEnd(f) && *end == '\n')
         return end - 1;
     return end;
 }
@@ -134,15 +147,14 @@ const unsigned char *TextEnd(const ConfFile *f, const unsigned char *end) {
 /* Builds the location of the item from f->item to `end`, the byte that
  * ended it (a newline, a NUL, or the end of the input), and of its value
  * when it has one (null: a section; an empty value stands at the end). The
- * three places are counted to in file order, so that the count only ever
- * goes on. */
+ * scan has counted the lines up to the item's; the value of an item over
+ * several lines is counted to from there. */
 void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
                 const unsigned char *value, params_location *where) {
     end = TextEnd(f, end);
-    CountOnTo(frame, f->item);
     where->file = frame->name;
-    where->line = frame->line;
-    where->column = ColumnOf(frame, f->item);
+    where->line = f->line;
+    where->column = ScanColumn(f, f->item);
     where->offset = static_cast<size_t>(f->item - f->data);
     where->length = static_cast<size_t>(end - f->item);
     where->lines = 1;
@@ -152,24 +164,22 @@ void LocateItem(Frame *frame, const ConfFile *f, const unsigned char *end,
     where->file_id = frame->id;
     if (value != nullptr)
         where->value_offset = static_cast<size_t>(value - f->data);
-    if (f->breaks == frame->breaks_seen) {
-        /* No break was continued since the last item: this one lies on
-         * the line it starts on, and the count moves past it unwalked. */
+    if (f->breaks == f->item_breaks) {
+        /* No break was continued in the item: it lies on one line. */
         if (value != nullptr) {
             where->value_line = where->line;
-            where->value_column = ColumnOf(frame, value);
+            where->value_column = ScanColumn(f, value);
         }
-        frame->counted = end;
         return;
     }
-    frame->breaks_seen = f->breaks;
+    /* Each break continued in it is a newline in its text. */
+    where->lines = 1 + (f->breaks - f->item_breaks);
     if (value != nullptr) {
+        CountFrom(frame, f);
         CountOnTo(frame, value);
         where->value_line = frame->line;
         where->value_column = ColumnOf(frame, value);
     }
-    CountOnTo(frame, end);
-    where->lines = frame->line - where->line + 1;
 }
 
 /* ---- Messages -------------------------------------------------------- */
@@ -308,6 +318,10 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
 LineColumn Locate(Frame *frame, const unsigned char *p) {
     if (p == nullptr)
         return LineColumn{0, 0};
+    /* The scan's count, when it has gone further and not past p. */
+    const ConfFile *f = frame->file;
+    if (f->line_start > frame->counted && f->line_start <= p)
+        CountFrom(frame, f);
     CountOnTo(frame, p);
     return LineColumn{frame->line, ColumnOf(frame, p)};
 }
@@ -344,6 +358,10 @@ void ReportFile(Context *ctx, const EndedFile &file, params_result result,
     if (read)
         params_last_stop(&event.stop);
     o.on_file(o.user, &event);
+}
+
+bool ContextCountsLines(const Context *ctx) {
+    return ctx->options->locations != 0;
 }
 
 int ContextSection(Context *ctx, ConfFile *f, char *name) {

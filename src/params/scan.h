@@ -44,9 +44,17 @@ struct ConfFile {
     const unsigned char *item;
     const unsigned char *value;
     const unsigned char *item_end;
-    /* How many line breaks a final backslash has continued so far: an
-     * item read while it stayed the same lies on one line. */
+    /* How many line breaks a final backslash has continued so far, and
+     * where the line after the last one starts. */
     size_t breaks;
+    const unsigned char *after_break;
+    /* The line the item being read starts on, where that line starts, and
+     * the breaks before the item: an item read while they stay the same
+     * lies on one line. Counted by the scan only for a call that asks for
+     * locations (ContextCountsLines), else line 1 at the text's start. */
+    size_t line;
+    const unsigned char *line_start;
+    size_t item_breaks;
     Frame *frame; /* null for a pm_process() file */
 };
 
@@ -71,6 +79,8 @@ int ProcessFile(ConfFile *f, const char *FileName, const Handlers &h);
 /* parse.cpp: what a scan with a context calls. A parameter's value starts
  * right after the NUL that ends its name, in the one line buffer. */
 int ContextSection(Context *ctx, ConfFile *f, char *name);
+/* Whether the scan is to count lines (ConfFile::line) for the locations. */
+bool ContextCountsLines(const Context *ctx);
 int ContextParameter(Context *ctx, ConfFile *f, char *name, char *value);
 /* A file of the call is about to close, after its scan gave `result`; and
  * it has closed, its summary message raised. */
