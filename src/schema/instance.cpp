@@ -28,6 +28,7 @@ const known_name &name_in(const schema::impl &s, const json *section_schema,
     n.reading = reading_of(n.match.schema);
     n.deprecated = flag(n.match.schema, "deprecated");
     n.unique = flag(n.match.schema, unique_keyword);
+    n.hash = key_hash(n.match.key);
     return cache.by_text.emplace(name, std::move(n)).first->second;
 }
 
@@ -78,6 +79,21 @@ bool read_as(schema_type type, const value_reading &reading,
     v.what = kind::string;
     v.text = text;
     return true;
+}
+
+// The object's hash table of its members: at most half full, so that a
+// look-up of a name it lacks ends soon.
+void index_members(instance_node &object) {
+    std::size_t size = 4;
+    while (size < 2 * object.members.size())
+        size *= 2;
+    object.slots.assign(size, 0);
+    for (std::size_t i = 0; i < object.members.size(); ++i) {
+        std::size_t at = object.members[i].hash & (size - 1);
+        while (object.slots[at] != 0)
+            at = (at + 1) & (size - 1);
+        object.slots[at] = static_cast<std::uint32_t>(i + 1);
+    }
 }
 
 } // namespace
@@ -131,12 +147,18 @@ json converted(const json *schema, std::string_view text) {
     return to_json(read_value(reading_of(schema), text, texts));
 }
 
-config_model build_model(const schema::impl &s, const recording &r) {
-    config_model m;
-    m.from = &r;
-    name_cache *names = nullptr;
+namespace {
+
+// Groups the recording's items by section and name: the sections' headers,
+// and each name's entry (its number, in the order the entries were made)
+// for each parameter item, in file order.
+std::vector<std::size_t> group_items(const schema::impl &s, const recording &r,
+                                     config_model &m) {
+    std::vector<std::size_t> entry_of_item;
+    entry_of_item.reserve(r.items.size());
     // Each section's entry for a name's id, plus one (0: none yet).
     std::vector<std::vector<std::size_t>> slots;
+    name_cache *names = nullptr;
     // A header's items come together, so its section is looked up once.
     std::size_t header = 0, open = 0;
     bool first = true;
@@ -149,6 +171,7 @@ config_model build_model(const schema::impl &s, const recording &r) {
             if (added) {
                 m.sections.emplace_back();
                 m.sections.back().match = sm;
+                m.sections.back().hash = key_hash(sm.key);
                 slots.emplace_back();
             }
             open = at->second;
@@ -166,11 +189,41 @@ config_model build_model(const schema::impl &s, const recording &r) {
         if (slot.size() <= n.id)
             slot.resize(names->ids.size(), 0);
         if (slot[n.id] == 0) {
-            sec.names.push_back(name_entry{&n, {}});
+            sec.names.push_back(name_entry{&n, {}, m.entries++});
             slot[n.id] = sec.names.size();
         }
-        sec.names[slot[n.id] - 1].occurrences.push_back(&item);
+        entry_of_item.push_back(sec.names[slot[n.id] - 1].number);
     }
+    return entry_of_item;
+}
+
+// Puts each name's occurrences in one store, an entry's together.
+void place_occurrences(const recording &r,
+                       const std::vector<std::size_t> &entry_of_item,
+                       config_model &m) {
+    std::vector<std::size_t> next(m.entries + 1, 0); // counts, then places
+    for (const std::size_t e : entry_of_item)
+        ++next[e + 1];
+    for (std::size_t e = 1; e <= m.entries; ++e)
+        next[e] += next[e - 1];
+    m.occurrences.resize(entry_of_item.size());
+    for (section_entry &sec : m.sections)
+        for (name_entry &n : sec.names)
+            n.occurrences = item_list(m.occurrences.data() + next[n.number],
+                                      next[n.number + 1] - next[n.number]);
+    std::size_t i = 0;
+    for (const recorded_item &item : r.items)
+        if (item.kind == item_kind::parameter)
+            m.occurrences[next[entry_of_item[i++]]++] = &item;
+}
+
+} // namespace
+
+config_model build_model(const schema::impl &s, const recording &r) {
+    config_model m;
+    m.from = &r;
+    const std::vector<std::size_t> entry_of_item = group_items(s, r, m);
+    place_occurrences(r, entry_of_item, m);
     for (section_entry &sec : m.sections)
         sec.sorted = sorted_by(sec.names, [](const name_entry &n) {
             return std::string_view(n.match().key);
@@ -204,15 +257,38 @@ void instance_of(const config_model &m, std::size_t back, instance &out) {
             const name_entry &n = sec.names[i];
             if (n.occurrences.size() > back)
                 names.members.push_back(instance_member{
-                    &n.match().key,
+                    &n.match().key, n.known->hash,
                     read_value(
                         n.known->reading,
                         n.occurrences[n.occurrences.size() - 1 - back]->value,
                         out.texts)});
         }
-        if (back == 0 || !names.members.empty())
-            sections.push_back(
-                instance_member{&sec.match.key, std::move(names)});
+        if (back > 0 && names.members.empty())
+            continue;
+        index_members(names);
+        sections.push_back(
+            instance_member{&sec.match.key, sec.hash, std::move(names)});
+    }
+    index_members(out.root);
+}
+
+std::size_t key_hash(std::string_view key) {
+    return std::hash<std::string_view>{}(key);
+}
+
+const instance_member *find_member(const instance_node &object,
+                                   const std::string &key) {
+    const std::size_t size = object.slots.size();
+    if (size == 0)
+        return nullptr;
+    const std::size_t hash = key_hash(key);
+    for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
+        const std::uint32_t slot = object.slots[at];
+        if (slot == 0)
+            return nullptr;
+        const instance_member &m = object.members[slot - 1];
+        if (m.hash == hash && *m.key == key)
+            return &m;
     }
 }
 

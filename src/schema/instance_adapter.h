@@ -255,17 +255,12 @@ inline instance_object_iterator instance_object::begin() const {
 inline instance_object_iterator instance_object::end() const {
     return instance_object_iterator(node_->members.end());
 }
-// The members are sorted by key.
 inline instance_object_iterator
 instance_object::find(const std::string &key) const {
+    const instance_member *m = find_member(*node_, key);
     const auto &members = node_->members;
-    const auto at =
-        std::lower_bound(members.begin(), members.end(), key,
-                         [](const instance_member &m, const std::string &k) {
-                             return *m.key < k;
-                         });
     return instance_object_iterator(
-        at != members.end() && *at->key == key ? at : members.end());
+        m == nullptr ? members.end() : members.begin() + (m - members.data()));
 }
 
 } // namespace params::schema_detail

@@ -179,7 +179,8 @@ class finder {
                     at(*sec.headers.front(), false),
                     "section " + quote(sec.match.key) + " is deprecated", {});
             if (flag(sec.match.schema, unique_keyword))
-                repeats(sec.headers, "section " + quote(sec.match.key));
+                repeats(item_list(sec.headers),
+                        "section " + quote(sec.match.key));
             for (const name_entry &n : sec.names) {
                 if (n.known->deprecated)
                     for (const recorded_item *item : n.occurrences)
@@ -310,8 +311,7 @@ class finder {
         }
     }
 
-    void repeats(const std::vector<const recorded_item *> &items,
-                 const std::string &what) {
+    void repeats(item_list items, const std::string &what) {
         for (std::size_t i = 1; i < items.size(); ++i) {
             add("schema-duplicate", lint_level::error, at(*items[i], false),
                 what + " is given more than once", {});
