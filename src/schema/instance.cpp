@@ -272,8 +272,13 @@ void instance_of(const config_model &m, std::size_t back, instance &out) {
     index_members(out.root);
 }
 
+// FNV-1a: names are short, and valijson asks for every name a schema
+// lists in every section, so the hash is kept simple enough to inline.
 std::size_t key_hash(std::string_view key) {
-    return std::hash<std::string_view>{}(key);
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : key)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return static_cast<std::size_t>(hash);
 }
 
 const instance_member *find_member(const instance_node &object,
