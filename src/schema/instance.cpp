@@ -217,6 +217,26 @@ void place_occurrences(const recording &r,
             m.occurrences[next[entry_of_item[i++]]++] = &item;
 }
 
+// Each cached name's place among its cache's by key (the same for equal
+// keys), so that a section's names sort by a number, not by their text.
+void rank_names(config_model &m) {
+    for (auto &[schema, cache] : m.names) {
+        std::vector<known_name *> names;
+        names.reserve(cache.by_text.size());
+        for (auto &[text, n] : cache.by_text)
+            names.push_back(&n);
+        std::sort(names.begin(), names.end(),
+                  [](const known_name *a, const known_name *b) {
+                      return a->match.key < b->match.key;
+                  });
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i]->rank =
+                i > 0 && names[i]->match.key == names[i - 1]->match.key
+                    ? names[i - 1]->rank
+                    : i;
+    }
+}
+
 } // namespace
 
 config_model build_model(const schema::impl &s, const recording &r) {
@@ -224,10 +244,12 @@ config_model build_model(const schema::impl &s, const recording &r) {
     m.from = &r;
     const std::vector<std::size_t> entry_of_item = group_items(s, r, m);
     place_occurrences(r, entry_of_item, m);
+    rank_names(m);
+    // The names of a section are all of its schema's cache: their ranks
+    // order them as their keys do.
     for (section_entry &sec : m.sections)
-        sec.sorted = sorted_by(sec.names, [](const name_entry &n) {
-            return std::string_view(n.match().key);
-        });
+        sec.sorted = sorted_by(
+            sec.names, [](const name_entry &n) { return n.known->rank; });
     m.sorted = sorted_by(m.sections, [](const section_entry &sec) {
         return std::string_view(sec.match.key);
     });

@@ -111,6 +111,7 @@ struct known_name {
     bool deprecated = false;
     bool unique = false;  // x-params-unique
     std::size_t hash = 0; // key_hash(match.key)
+    std::size_t rank = 0; // among its cache's names by match.key
 };
 struct name_cache {
     std::unordered_map<std::string, known_name> by_text;
