@@ -1,81 +1,181 @@
 // SPDX-License-Identifier: MIT
 // A recording as a JSON instance: an object of sections, each an object of
 // names, each value its text, or what the text reads as by the conversion
-// rules of convert.hpp where the schema gives the name a type.
+// rules of convert.hpp where the schema gives the name a type. The
+// instance points into the recording and the model: valijson reads it
+// through an adapter (instance_adapter.h), and JSON is made of it only
+// when asked for.
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 #include "schema_impl.h"
 
 namespace params::schema_detail {
 namespace {
 
-// The number of the entry for `key`, added when there is none.
-template <class Map, class Entry>
-std::size_t entry_for(Map &by_key, std::vector<Entry> &entries,
-                      const std::string &key, const property_match &match) {
-    const auto [it, added] = by_key.emplace(key, entries.size());
-    if (added) {
-        entries.emplace_back();
-        entries.back().match = match;
-    }
-    return it->second;
+const known_name &name_in(const schema::impl &s, const json *section_schema,
+                          const std::string &name, name_cache &cache) {
+    if (const auto it = cache.by_text.find(name); it != cache.by_text.end())
+        return it->second;
+    known_name n;
+    n.match = section_schema == nullptr
+                  ? property_match{name, nullptr, false}
+                  : find_property(s, *section_schema, name);
+    n.id =
+        cache.ids
+            .emplace(match_key(n.match.key, s.case_sensitive), cache.ids.size())
+            .first->second;
+    n.reading = reading_of(n.match.schema);
+    n.deprecated = flag(n.match.schema, "deprecated");
+    n.unique = flag(n.match.schema, unique_keyword);
+    n.hash = key_hash(n.match.key);
+    return cache.by_text.emplace(name, std::move(n)).first->second;
 }
 
-// One type's reading of the text, or null when the text is not of it.
-json read_as(const json &type, const json *schema, const std::string &text) {
-    if (type == "integer") {
-        std::int64_t n = 0;
-        if (detail::read_integer(text, n) == detail::read_fault::none)
-            return n;
-    } else if (type == "number") {
-        double x = 0;
-        if (detail::read_floating(text, x) == detail::read_fault::none &&
-            std::isfinite(x))
-            return x;
-    } else if (type == "boolean") {
-        bool b = false;
-        if (detail::read_boolean(text, b) == detail::read_fault::none)
-            return b;
-    } else if (type == "array") {
-        json items = json::array();
-        const json *item_schema = keyword(schema, "items");
-        for (const std::string &item : detail::read_list(text))
-            items.push_back(converted(item_schema, item));
-        return items;
-    } else if (type == "string") {
-        return text;
+// The indices of `entries` in the order of their keys.
+template <class Entry, class Key>
+std::vector<std::size_t> sorted_by(const std::vector<Entry> &entries, Key key) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return key(entries[a]) < key(entries[b]);
+    });
+    return order;
+}
+
+// One type's reading of the text into `v`; false when the text is not of
+// it.
+bool read_as(schema_type type, const value_reading &reading,
+             std::string_view text, std::deque<std::string> &texts,
+             instance_node &v) {
+    using kind = instance_node::kind;
+    switch (type) {
+    case schema_type::integer:
+        v.what = kind::integer;
+        return detail::read_integer(text, v.integer) ==
+               detail::read_fault::none;
+    case schema_type::number:
+        v.what = kind::number;
+        return detail::read_floating(text, v.number) ==
+                   detail::read_fault::none &&
+               std::isfinite(v.number);
+    case schema_type::boolean:
+        v.what = kind::boolean;
+        return detail::read_boolean(text, v.boolean) ==
+               detail::read_fault::none;
+    case schema_type::array: {
+        v.what = kind::array;
+        const value_reading item = reading_of(reading.items);
+        for (std::string &each : detail::read_list(text)) {
+            texts.push_back(std::move(each));
+            v.items.push_back(read_value(item, texts.back(), texts));
+        }
+        return true;
     }
-    return nullptr;
+    case schema_type::string:
+        break;
+    }
+    v.what = kind::string;
+    v.text = text;
+    return true;
+}
+
+// The object's hash table of its members: at most half full, so that a
+// look-up of a name it lacks ends soon.
+void index_members(instance_node &object) {
+    std::size_t size = 4;
+    while (size < 2 * object.members.size())
+        size *= 2;
+    object.slots.assign(size, 0);
+    for (std::size_t i = 0; i < object.members.size(); ++i) {
+        std::size_t at = object.members[i].hash & (size - 1);
+        while (object.slots[at] != 0)
+            at = (at + 1) & (size - 1);
+        object.slots[at] = static_cast<std::uint32_t>(i + 1);
+    }
 }
 
 } // namespace
 
-json converted(const json *schema, const std::string &text) {
-    const json *type = keyword(schema, "type");
-    if (type == nullptr)
-        return text;
-    for (const json &each : type->is_array() ? *type : json::array({*type})) {
-        json value = read_as(each, schema, text);
-        if (!value.is_null())
-            return value;
-    }
-    return text;
+value_reading reading_of(const json *schema) {
+    return value_reading{known_types(schema), keyword(schema, "items")};
 }
 
-config_model build_model(const schema::impl &s, const recording &r) {
-    config_model m;
-    m.from = &r;
-    // A header's items come together, so its section is looked up once
-    // (a patternProperties key is a regex to run).
+instance_node read_value(const value_reading &reading, std::string_view text,
+                         std::deque<std::string> &texts) {
+    for (schema_type type : reading.types) {
+        instance_node v;
+        if (read_as(type, reading, text, texts, v))
+            return v;
+    }
+    instance_node v;
+    v.what = instance_node::kind::string;
+    v.text = text;
+    return v;
+}
+
+json to_json(const instance_node &node) {
+    using kind = instance_node::kind;
+    switch (node.what) {
+    case kind::object: {
+        json out = json::object();
+        for (const instance_member &m : node.members)
+            out[*m.key] = to_json(m.value);
+        return out;
+    }
+    case kind::array: {
+        json out = json::array();
+        for (const instance_node &item : node.items)
+            out.push_back(to_json(item));
+        return out;
+    }
+    case kind::integer:
+        return node.integer;
+    case kind::number:
+        return node.number;
+    case kind::boolean:
+        return node.boolean;
+    case kind::string:
+        break;
+    }
+    return std::string(node.text);
+}
+
+json converted(const json *schema, std::string_view text) {
+    std::deque<std::string> texts;
+    return to_json(read_value(reading_of(schema), text, texts));
+}
+
+namespace {
+
+// Groups the recording's items by section and name: the sections' headers,
+// and each name's entry (its number, in the order the entries were made)
+// for each parameter item, in file order.
+std::vector<std::size_t> group_items(const schema::impl &s, const recording &r,
+                                     config_model &m) {
+    std::vector<std::size_t> entry_of_item;
+    entry_of_item.reserve(r.items.size());
+    // Each section's entry for a name's id, plus one (0: none yet).
+    std::vector<std::vector<std::size_t>> slots;
+    name_cache *names = nullptr;
+    // A header's items come together, so its section is looked up once.
     std::size_t header = 0, open = 0;
     bool first = true;
     for (const recorded_item &item : r.items) {
         if (first || item.section != header) {
             const property_match sm =
                 find_property(s, s.root, r.section_of(item));
-            open = entry_for(m.by_key, m.sections,
-                             match_key(sm.key, s.case_sensitive), sm);
+            const auto [at, added] = m.by_key.emplace(
+                match_key(sm.key, s.case_sensitive), m.sections.size());
+            if (added) {
+                m.sections.emplace_back();
+                m.sections.back().match = sm;
+                m.sections.back().hash = key_hash(sm.key);
+                slots.emplace_back();
+            }
+            open = at->second;
+            names = &m.names[m.sections[open].match.schema];
             header = item.section;
             first = false;
         }
@@ -84,30 +184,139 @@ config_model build_model(const schema::impl &s, const recording &r) {
             sec.headers.push_back(&item);
             continue;
         }
-        const property_match nm =
-            sec.match.schema == nullptr
-                ? property_match{item.name, nullptr, false}
-                : find_property(s, *sec.match.schema, item.name);
-        sec.names[entry_for(sec.by_key, sec.names,
-                            match_key(nm.key, s.case_sensitive), nm)]
-            .occurrences.push_back(&item);
+        const known_name &n = name_in(s, sec.match.schema, item.name, *names);
+        std::vector<std::size_t> &slot = slots[open];
+        if (slot.size() <= n.id)
+            slot.resize(names->ids.size(), 0);
+        if (slot[n.id] == 0) {
+            sec.names.push_back(name_entry{&n, {}, m.entries++});
+            slot[n.id] = sec.names.size();
+        }
+        entry_of_item.push_back(sec.names[slot[n.id] - 1].number);
     }
+    return entry_of_item;
+}
+
+// Puts each name's occurrences in one store, an entry's together.
+void place_occurrences(const recording &r,
+                       const std::vector<std::size_t> &entry_of_item,
+                       config_model &m) {
+    std::vector<std::size_t> next(m.entries + 1, 0); // counts, then places
+    for (const std::size_t e : entry_of_item)
+        ++next[e + 1];
+    for (std::size_t e = 1; e <= m.entries; ++e)
+        next[e] += next[e - 1];
+    m.occurrences.resize(entry_of_item.size());
+    for (section_entry &sec : m.sections)
+        for (name_entry &n : sec.names)
+            n.occurrences = item_list(m.occurrences.data() + next[n.number],
+                                      next[n.number + 1] - next[n.number]);
+    std::size_t i = 0;
+    for (const recorded_item &item : r.items)
+        if (item.kind == item_kind::parameter)
+            m.occurrences[next[entry_of_item[i++]]++] = &item;
+}
+
+// Each cached name's place among its cache's by key (the same for equal
+// keys), so that a section's names sort by a number, not by their text.
+void rank_names(config_model &m) {
+    for (auto &[schema, cache] : m.names) {
+        std::vector<known_name *> names;
+        names.reserve(cache.by_text.size());
+        for (auto &[text, n] : cache.by_text)
+            names.push_back(&n);
+        std::sort(names.begin(), names.end(),
+                  [](const known_name *a, const known_name *b) {
+                      return a->match.key < b->match.key;
+                  });
+        for (std::size_t i = 0; i < names.size(); ++i)
+            names[i]->rank =
+                i > 0 && names[i]->match.key == names[i - 1]->match.key
+                    ? names[i - 1]->rank
+                    : i;
+    }
+}
+
+} // namespace
+
+config_model build_model(const schema::impl &s, const recording &r) {
+    config_model m;
+    m.from = &r;
+    const std::vector<std::size_t> entry_of_item = group_items(s, r, m);
+    place_occurrences(r, entry_of_item, m);
+    rank_names(m);
+    // The names of a section are all of its schema's cache: their ranks
+    // order them as their keys do.
+    for (section_entry &sec : m.sections)
+        sec.sorted = sorted_by(
+            sec.names, [](const name_entry &n) { return n.known->rank; });
+    m.sorted = sorted_by(m.sections, [](const section_entry &sec) {
+        return std::string_view(sec.match.key);
+    });
     return m;
 }
 
-json instance_of(const config_model &m, std::size_t back) {
-    json out = json::object();
-    for (const section_entry &sec : m.sections) {
-        json names = json::object();
-        for (const name_entry &n : sec.names)
+const name_entry *find_name(const section_entry &sec, const std::string &key) {
+    const auto at = std::lower_bound(sec.sorted.begin(), sec.sorted.end(), key,
+                                     [&](std::size_t i, const std::string &k) {
+                                         return sec.names[i].match().key < k;
+                                     });
+    return at != sec.sorted.end() && sec.names[*at].match().key == key
+               ? &sec.names[*at]
+               : nullptr;
+}
+
+void instance_of(const config_model &m, std::size_t back, instance &out) {
+    out.texts.clear();
+    out.root = instance_node{};
+    std::vector<instance_member> &sections = out.root.members;
+    sections.reserve(m.sections.size());
+    for (const std::size_t s : m.sorted) {
+        const section_entry &sec = m.sections[s];
+        instance_node names;
+        names.members.reserve(sec.names.size());
+        for (const std::size_t i : sec.sorted) {
+            const name_entry &n = sec.names[i];
             if (n.occurrences.size() > back)
-                names[n.match.key] = converted(
-                    n.match.schema,
-                    n.occurrences[n.occurrences.size() - 1 - back]->value);
-        if (back == 0 || !names.empty())
-            out[sec.match.key] = std::move(names);
+                names.members.push_back(instance_member{
+                    &n.match().key, n.known->hash,
+                    read_value(
+                        n.known->reading,
+                        n.occurrences[n.occurrences.size() - 1 - back]->value,
+                        out.texts)});
+        }
+        if (back > 0 && names.members.empty())
+            continue;
+        index_members(names);
+        sections.push_back(
+            instance_member{&sec.match.key, sec.hash, std::move(names)});
     }
-    return out;
+    index_members(out.root);
+}
+
+// FNV-1a: names are short, and valijson asks for every name a schema
+// lists in every section, so the hash is kept simple enough to inline.
+std::size_t key_hash(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : key)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return static_cast<std::size_t>(hash);
+}
+
+const instance_member *find_member(const instance_node &object,
+                                   const std::string &key) {
+    const std::size_t size = object.slots.size();
+    if (size == 0)
+        return nullptr;
+    const std::size_t hash = key_hash(key);
+    for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
+        const std::uint32_t slot = object.slots[at];
+        if (slot == 0)
+            return nullptr;
+        const instance_member &m = object.members[slot - 1];
+        if (m.hash == hash && *m.key == key)
+            return &m;
+    }
 }
 
 } // namespace params::schema_detail
@@ -116,7 +325,10 @@ namespace params {
 
 std::string schema::instance_json(const recording &r) const {
     using namespace schema_detail;
-    return instance_of(build_model(*impl_, r), 0).dump();
+    const config_model m = build_model(*impl_, r);
+    instance out;
+    instance_of(m, 0, out);
+    return to_json(out.root).dump();
 }
 
 } // namespace params

@@ -123,32 +123,31 @@ class ref_resolver {
         : main_(std::move(file)), folder_(std::move(folder)),
           max_size_(max_size) {}
 
-    json expand(const json &node, const std::string &file,
-                const std::string &at) {
+    // `node` with its $refs put in place: each $ref object replaced by an
+    // expanded copy of what it names, the rest kept where it is.
+    void expand(json &node, const std::string &file, const std::string &at) {
         if (++nodes_ > max_size_ / 16)
             throw schema_error(main_, "",
                                "grows beyond the size limit with its $refs");
         if (node.is_array()) {
-            json out = json::array();
             for (std::size_t i = 0; i < node.size(); ++i)
-                out.push_back(
-                    expand(node[i], file, pointer_to(at, std::to_string(i))));
-            return out;
+                expand(node[i], file, pointer_to(at, std::to_string(i)));
+            return;
         }
         if (!node.is_object())
-            return node;
-        if (const json *ref = keyword(&node, "$ref"); ref && ref->is_string())
-            return follow(ref->get<std::string>(), file,
-                          pointer_to(at, "$ref"));
+            return;
+        if (const json *ref = keyword(&node, "$ref"); ref && ref->is_string()) {
+            node =
+                follow(ref->get<std::string>(), file, pointer_to(at, "$ref"));
+            return;
+        }
         check_keywords(node, file, at);
-        json out = json::object();
-        for (const auto &[key, value] : node.items())
-            out[key] =
-                is_data(key) ? value : expand(value, file, pointer_to(at, key));
-        return out;
+        for (auto &[key, value] : node.items())
+            if (!is_data(key))
+                expand(value, file, pointer_to(at, key));
     }
 
-    void add_main(const json &doc) { docs_[main_] = doc; }
+    void add_main(json doc) { docs_[main_] = std::move(doc); }
 
   private:
     // Keywords whose values are instances, not schemas.
@@ -182,7 +181,8 @@ class ref_resolver {
                 throw schema_error(file, at,
                                    "$ref \"" + ref + "\" is recursive");
         open_.push_back(id);
-        json out = expand(*target, doc_key, fragment);
+        json out = *target;
+        expand(out, doc_key, fragment);
         open_.pop_back();
         return out;
     }
@@ -233,14 +233,16 @@ std::shared_ptr<schema::impl> load_schema(std::string_view text,
         throw schema_error(name, "",
                            "is larger than the limit of " +
                                std::to_string(options.max_size) + " bytes");
-    const json doc = parse_json(text, name);
+    json doc = parse_json(text, name);
     if (!doc.is_object() && !doc.is_boolean())
         throw schema_error(name, "", "a schema is a JSON object");
-    ref_resolver refs(name, folder, options.max_size - text.size());
-    refs.add_main(doc);
     auto out = std::make_shared<schema::impl>();
     out->file = name;
-    out->root = refs.expand(doc, name, "");
+    out->root = doc;
+    // The $refs name places in the schema as it is written.
+    ref_resolver refs(name, folder, options.max_size - text.size());
+    refs.add_main(std::move(doc));
+    refs.expand(out->root, name, "");
     out->case_sensitive = flag(&out->root, case_sensitive_keyword);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);

@@ -107,7 +107,7 @@ const json *parameter_schema(const schema::impl &s, std::string_view section,
 }
 
 std::vector<schema_type> known_types(const json *parameter) {
-    static const std::pair<const char *, schema_type> known[] = {
+    static const std::pair<std::string_view, schema_type> known[] = {
         {"string", schema_type::string},
         {"integer", schema_type::integer},
         {"number", schema_type::number},
@@ -117,10 +117,21 @@ std::vector<schema_type> known_types(const json *parameter) {
     const json *t = keyword(parameter, "type");
     if (t == nullptr)
         return out;
-    for (const json &each : t->is_array() ? *t : json::array({*t}))
+    // Compared as strings: a comparison of JSON values would make each word
+    // a JSON value first.
+    const auto add = [&](const json &each) {
+        if (!each.is_string())
+            return;
+        const std::string &name = each.get_ref<const std::string &>();
         for (const auto &[word, type] : known)
-            if (each == word)
+            if (name == word)
                 out.push_back(type);
+    };
+    if (t->is_array())
+        for (const json &each : *t)
+            add(each);
+    else
+        add(*t);
     return out;
 }
 

@@ -6,6 +6,8 @@
 #define PARAMS_SCHEMA_IMPL_H
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -90,30 +92,127 @@ std::vector<schema_type> known_types(const json *parameter);
 const json *keyword(const json *schema, const char *name);
 bool flag(const json *schema, const char *name);
 
-// instance.cpp. A recording grouped as the instance reads it.
-struct name_entry {
+// instance.cpp. How a name's values read: the known types of its
+// subschema's `type`, in order (none: as text), and its `items` (a list's),
+// looked up once per name.
+struct value_reading {
+    std::vector<schema_type> types;
+    const json *items = nullptr;
+};
+value_reading reading_of(const json *schema);
+
+// What a name given as some text under one section schema comes to, made
+// once for each text: the sections that share a schema give the same names
+// over and over (and a patternProperties key is a regex to run).
+struct known_name {
     property_match match;
-    std::vector<const recorded_item *> occurrences; // in file order
+    std::size_t id = 0; // one for all the texts that match the same key
+    value_reading reading;
+    bool deprecated = false;
+    bool unique = false;  // x-params-unique
+    std::size_t hash = 0; // key_hash(match.key)
+    std::size_t rank = 0; // among its cache's names by match.key
+};
+struct name_cache {
+    std::unordered_map<std::string, known_name> by_text;
+    std::unordered_map<std::string, std::size_t> ids; // by match_key
+};
+
+// Some of the recording's items, in file order: a view of the model's
+// store of them.
+class item_list {
+  public:
+    item_list() = default;
+    item_list(const recorded_item *const *first, std::size_t size)
+        : first_(first), size_(size) {}
+    explicit item_list(const std::vector<const recorded_item *> &items)
+        : first_(items.data()), size_(items.size()) {}
+    const recorded_item *const *begin() const { return first_; }
+    const recorded_item *const *end() const { return first_ + size_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const recorded_item *operator[](std::size_t i) const { return first_[i]; }
+
+  private:
+    const recorded_item *const *first_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// A recording grouped as the instance reads it.
+struct name_entry {
+    const known_name *known;
+    item_list occurrences;
+    std::size_t number; // in the order the model's entries were made
+    const property_match &match() const { return known->match; }
 };
 struct section_entry {
     property_match match;
+    std::size_t hash = 0;                       // key_hash(match.key)
     std::vector<const recorded_item *> headers; // none for ""
-    std::vector<name_entry> names;
-    std::unordered_map<std::string, std::size_t> by_key;
+    std::vector<name_entry> names;              // in file order
+    std::vector<std::size_t> sorted;            // names by match().key
 };
 struct config_model {
     const recording *from = nullptr;
-    std::vector<section_entry> sections;
-    std::unordered_map<std::string, std::size_t> by_key;
+    std::vector<section_entry> sections; // in file order
+    std::vector<std::size_t> sorted;     // sections by match.key
+    std::unordered_map<std::string, std::size_t> by_key; // by match_key
+    std::unordered_map<const json *, name_cache> names;  // by section schema
+    std::vector<const recorded_item *> occurrences;      // the names', by entry
+    std::size_t entries = 0; // names in all sections
 };
 config_model build_model(const schema::impl &s, const recording &r);
-// The value's text as the subschema's type reads it (the text itself when
-// it names none, or the text is none of them).
-json converted(const json *schema, const std::string &text);
+// The section's name that the instance spells `key`, or null.
+const name_entry *find_name(const section_entry &sec, const std::string &key);
+
+// One value of the instance, pointing into the recording and the model
+// rather than copying them: an object's members are sorted by key as a
+// JSON object's are (and hashed by key, for valijson's look-ups of every
+// name a schema lists), and an unconverted string is the item's own text.
+struct instance_member;
+struct instance_node {
+    enum class kind : unsigned char {
+        object,
+        array,
+        string,
+        integer,
+        number,
+        boolean
+    };
+    kind what = kind::object;
+    bool boolean = false;
+    std::int64_t integer = 0;
+    double number = 0;
+    std::string_view text;
+    std::vector<instance_node> items;
+    std::vector<instance_member> members;
+    std::vector<std::uint32_t> slots; // open addressing: a member's index + 1
+};
+struct instance_member {
+    const std::string *key;
+    std::size_t hash; // of *key
+    instance_node value;
+};
+std::size_t key_hash(std::string_view key);
+// The object's member named `key`, or null.
+const instance_member *find_member(const instance_node &object,
+                                   const std::string &key);
 // The instance with each name's occurrence `back` places from its last
 // (0: the last, the effective one); a name with fewer is left out
 // when `back` > 0, and so are sections with none left.
-json instance_of(const config_model &m, std::size_t back);
+struct instance {
+    instance_node root;
+    std::deque<std::string> texts; // a list's items, read from its text
+};
+void instance_of(const config_model &m, std::size_t back, instance &out);
+// The value's text as the reading says (the text itself when it is
+// untyped, or the text is none of its types); list items' texts go to
+// `texts`.
+instance_node read_value(const value_reading &reading, std::string_view text,
+                         std::deque<std::string> &texts);
+json to_json(const instance_node &node);
+// The same as JSON.
+json converted(const json *schema, std::string_view text);
 
 // suggest.cpp: at most two of `candidates` close to `name`, best first.
 std::vector<std::string> suggestions(std::string_view name,

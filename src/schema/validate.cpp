@@ -9,10 +9,10 @@
 #include <set>
 #include <tuple>
 
-#include <valijson/adapters/nlohmann_json_adapter.hpp>
 #include <valijson/validation_results.hpp>
 #include <valijson/validator.hpp>
 
+#include "instance_adapter.h"
 #include "schema_impl.h"
 
 namespace params::schema_detail {
@@ -141,10 +141,10 @@ class finder {
     // Round `back` validates each name's occurrence that many places from
     // its last; past the first, only the values' errors are new.
     void round(std::size_t back) {
-        const json instance = instance_of(m_, back);
+        instance_of(m_, back, instance_);
         valijson::Validator validator;
         valijson::ValidationResults results;
-        valijson::adapters::NlohmannJsonAdapter target(instance);
+        const instance_adapter target(instance_.root);
         const bool valid = validator.validate(s_.compiled, target, &results);
         if (back == 0)
             out_.valid = valid;
@@ -179,15 +179,17 @@ class finder {
                     at(*sec.headers.front(), false),
                     "section " + quote(sec.match.key) + " is deprecated", {});
             if (flag(sec.match.schema, unique_keyword))
-                repeats(sec.headers, "section " + quote(sec.match.key));
+                repeats(item_list(sec.headers),
+                        "section " + quote(sec.match.key));
             for (const name_entry &n : sec.names) {
-                if (flag(n.match.schema, "deprecated"))
+                if (n.known->deprecated)
                     for (const recorded_item *item : n.occurrences)
                         add("schema-deprecated", lint_level::warning,
                             at(*item, false),
-                            quote(n.match.key) + " is deprecated", {});
-                if (flag(n.match.schema, unique_keyword))
-                    repeats(n.occurrences, quote(n.match.key) + " in section " +
+                            quote(n.match().key) + " is deprecated", {});
+                if (n.known->unique)
+                    repeats(n.occurrences, quote(n.match().key) +
+                                               " in section " +
                                                quote(sec.match.key));
             }
         }
@@ -215,13 +217,13 @@ class finder {
             return;
         if (path.size() == 1)
             return section_fault(*sec, f, d);
-        const name_entry *n = name(*sec, path[1]);
+        const name_entry *n = find_name(*sec, path[1]);
         if (n == nullptr || n->occurrences.size() <= back)
             return;
         const recorded_item &item =
             *n->occurrences[n->occurrences.size() - 1 - back];
-        const json *subject = n->match.schema;
-        std::string what = quote(n->match.key);
+        const json *subject = n->match().schema;
+        std::string what = quote(n->match().key);
         if (path.size() > 2 && is_index(path[2])) { // an item of a list
             subject = keyword(subject, "items");
             what += " item " + path[2];
@@ -297,20 +299,19 @@ class finder {
     void unknown_names(const section_entry &sec) {
         const std::vector<std::string> known = listed_names(*sec.match.schema);
         for (const name_entry &n : sec.names) {
-            if (n.match.schema != nullptr)
+            if (n.match().schema != nullptr)
                 continue;
             std::vector<std::string> near =
-                suggestions(n.match.key, known, s_.case_sensitive);
+                suggestions(n.match().key, known, s_.case_sensitive);
             for (const recorded_item *item : n.occurrences)
                 add("schema-unknown-name", lint_level::error, at(*item, false),
-                    "unknown name " + quote(n.match.key) + " in section " +
+                    "unknown name " + quote(n.match().key) + " in section " +
                         quote(sec.match.key) + did_you_mean(near),
                     near);
         }
     }
 
-    void repeats(const std::vector<const recorded_item *> &items,
-                 const std::string &what) {
+    void repeats(item_list items, const std::string &what) {
         for (std::size_t i = 1; i < items.size(); ++i) {
             add("schema-duplicate", lint_level::error, at(*items[i], false),
                 what + " is given more than once", {});
@@ -324,12 +325,6 @@ class finder {
             return nullptr;
         const auto it = m_.by_key.find(match_key(path[0], s_.case_sensitive));
         return it == m_.by_key.end() ? nullptr : &m_.sections[it->second];
-    }
-
-    const name_entry *name(const section_entry &sec,
-                           const std::string &key) const {
-        const auto it = sec.by_key.find(match_key(key, s_.case_sensitive));
-        return it == sec.by_key.end() ? nullptr : &sec.names[it->second];
     }
 
     static std::string path_key(const std::vector<std::string> &path) {
@@ -377,6 +372,7 @@ class finder {
     const schema::impl &s_;
     const config_model &m_;
     schema_report &out_;
+    instance instance_; // the round's
     std::set<std::string> covered_;
     std::set<std::tuple<std::string, std::size_t, std::size_t, std::size_t>>
         seen_;
