@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "editing.h"
+#include "host/internal.h"
 #include "params/params.h"
 
 namespace params {
@@ -847,6 +848,8 @@ extern "C" params_edit_status params_edit(const params_edit_input *input,
     if (result == nullptr)
         return PARAMS_EDIT_REFUSED;
     *result = params_edit_result{};
+    /* Its working blocks and its parses' under one allocator. */
+    const ParamsParseRunning running;
     editing::Edit e;
     editing::Bytes edited;
     if (input == nullptr || (input->text == nullptr && input->length != 0)) {

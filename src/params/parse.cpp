@@ -429,6 +429,7 @@ extern "C" params_result params_parse(const params_options *options,
         (options->text == nullptr && options->path == nullptr))
         return scan::Finish(status, PARAMS_CANNOT_OPEN, EINVAL, 0);
 
+    const ParamsParseRunning running; /* the file record's block too */
     scan::Context ctx = scan::NewContext(options);
     ctx.top_name = scan::DisplayName(options);
     const scan::ActiveScope scope(&ctx);
