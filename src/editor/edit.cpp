@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "editing.h"
-#include "host/internal.h"
 #include "params/params.h"
 
 namespace params {
@@ -848,8 +847,6 @@ extern "C" params_edit_status params_edit(const params_edit_input *input,
     if (result == nullptr)
         return PARAMS_EDIT_REFUSED;
     *result = params_edit_result{};
-    /* Its working blocks and its parses' under one allocator. */
-    const ParamsParseRunning running;
     editing::Edit e;
     editing::Bytes edited;
     if (input == nullptr || (input->text == nullptr && input->length != 0)) {

@@ -40,6 +40,17 @@ nlohmann::json ParameterJson(const Origin *origin, std::string_view section,
 // are not UTF-8 as U+FFFD, and a newline.
 std::string JsonText(const nlohmann::json &array);
 
+// The same text written to standard output an element at a time, so that
+// a listing holds one element, not the whole array.
+class JsonArrayWriter {
+  public:
+    void Add(const nlohmann::json &element);
+    void Finish(); // "]" and the newline ("[]" for none)
+
+  private:
+    bool empty_ = true;
+};
+
 } // namespace params_cli
 
 #endif // PARAMS_CLI_QUERY_H
