@@ -34,11 +34,6 @@ nlohmann::json ParameterJson(const Origin *origin, std::string_view section,
     return entry;
 }
 
-std::string JsonText(const nlohmann::json &array) {
-    return array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-           "\n";
-}
-
 void JsonArrayWriter::Add(const nlohmann::json &element) {
     // Inside the array each of the element's lines is indented once more;
     // no line break is inside a JSON string, which escapes it.
