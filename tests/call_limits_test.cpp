@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <pthread.h>
 #include <string>
 
 #include "host/host.h"
@@ -20,6 +22,7 @@
 #include "params/edit.hpp"
 #include "params/params.h"
 #include "params/params.hpp"
+#include "params/record.hpp"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +255,46 @@ TEST(IncludesByDefault, AnEditOfAnItemAnIncludeOverridesIsRefused) {
     in.ignore_includes = 1;
     EXPECT_EQ(params_edit(&in, &rq, &r), PARAMS_EDIT_DONE) << r.message;
     params_edit_free(&r);
+}
+
+// "No limit" on the depth of includes is the cap: a chain of 2,000
+// files, which ran a thread of a small stack out of it (a segfault), stops
+// at 256 levels with the error of a chain too deep.
+TEST(IncludeDepth, AChainPastTheCapStopsWithAnErrorOnASmallStack) {
+    params_test::TempDir dir;
+    constexpr int kFiles = 2000;
+    for (int i = 0; i < kFiles; ++i)
+        dir.Write("level" + std::to_string(i) + ".conf",
+                  "[s" + std::to_string(i) + "]\ninclude = level" +
+                      std::to_string(i + 1) + ".conf\n");
+    struct Run {
+        std::string path;
+        params::recording got;
+    } run{dir / "level0.conf", {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void *arg) -> void * {
+                      Run *r = static_cast<Run *>(arg);
+                      params::options o = params::record_options();
+                      o.max_include_depth = INT_MAX;
+                      r->got = params::record(params::file(r->path), o);
+                      return nullptr;
+                  },
+                  &run),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    std::vector<std::string> too_deep;
+    for (const params::recorded_message &m : run.got.messages)
+        if (m.code == PARAMS_MSG_INCLUDE_TOO_DEEP)
+            too_deep.push_back(m.detail);
+    EXPECT_EQ(too_deep,
+              std::vector<std::string>{"includes nest deeper than 256 levels"});
+    EXPECT_EQ(run.got.files.size(), 257u); // levels 0 to 256
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/alloc.h"
 #include "host/debug.h"
 #include "params/params.h"
 #include "params/params.hpp"
@@ -406,6 +410,95 @@ TEST(ThreadsOwnLevel, EachCallGetsExactlyItsOwnMessages) {
         for (int round = 0; round < kRounds; ++round)
             ASSERT_EQ(traces[t][round], want) << "round " << round;
     }
+}
+
+// An allocator that knows its blocks: a free or resize of one it did not
+// take is counted, and so is a block of its own that it never got back.
+struct KnownBlocks {
+    std::mutex lock;
+    std::set<void *> live;
+    int strangers = 0; // blocks it was handed but never took
+};
+KnownBlocks known;
+
+void Take(void *block) {
+    if (block == nullptr)
+        return;
+    const std::lock_guard<std::mutex> hold(known.lock);
+    known.live.insert(block);
+}
+bool GiveBack(void *block) {
+    const std::lock_guard<std::mutex> hold(known.lock);
+    if (known.live.erase(block) != 0)
+        return true;
+    ++known.strangers;
+    return false;
+}
+void *KnownMalloc(void *, size_t size) {
+    void *block = std::malloc(size);
+    Take(block);
+    return block;
+}
+void *KnownRealloc(void *, void *block, size_t size) {
+    if (block != nullptr && !GiveBack(block))
+        return nullptr; // not ours: leave it to whoever took it
+    void *grown = std::realloc(block, size);
+    Take(grown != nullptr ? grown : block);
+    return grown;
+}
+void KnownFree(void *, void *block) {
+    if (GiveBack(block))
+        std::free(block);
+}
+const params_allocator kKnown = {KnownMalloc, KnownRealloc, KnownFree, nullptr};
+
+int IgnoreSection(char *) { return 1; }
+int IgnoreParameter(char *, char *) { return 1; }
+
+// Installing an allocator while threads parse: each install either waits
+// for no parse to run or is refused, so that every block goes back to the
+// allocator that took it. Before, a parse could start between the check
+// and the install, and free the old allocator's blocks with the new one.
+TEST(ThreadsAllocator, AnInstallDuringParsesNeverMixesAllocators) {
+    for (int t = 0; t < kThreads; ++t)
+        WriteFiles(t);
+    params_set_log_sink(
+        [](void *, int, const char *, const char *, int, const char *) {},
+        nullptr);
+    std::atomic<int> parsing{kThreads};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &parsing, &failed] {
+            for (int round = 0; round < kRounds * 5; ++round) {
+                if (pm_process(OuterPath(t).c_str(), IgnoreSection,
+                               IgnoreParameter) != 1)
+                    failed.fetch_add(1);
+                if (round % 4 == 0)
+                    std::this_thread::yield(); // room for an install
+            }
+            parsing.fetch_sub(1);
+        });
+    int installs = 0;
+    bool ours = false;
+    while (parsing.load() > 0) {
+        if (params_set_allocator(ours ? nullptr : &kKnown) == 1) {
+            ours = !ours;
+            ++installs;
+        }
+        std::this_thread::yield();
+    }
+    for (auto &th : threads)
+        th.join();
+    params_release_memory();
+    ASSERT_EQ(params_set_allocator(nullptr), 1);
+    params_set_log_sink(nullptr, nullptr);
+
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_GT(installs, 0) << "no install came between parses";
+    const std::lock_guard<std::mutex> hold(known.lock);
+    EXPECT_EQ(known.strangers, 0) << "blocks freed by the wrong allocator";
+    EXPECT_EQ(known.live.size(), 0u) << "blocks of ours freed elsewhere";
 }
 
 } // namespace

@@ -39,9 +39,11 @@ typedef struct params_allocator {
 
 /* Installs `alloc` (copied); null restores the system allocator. Returns 1
  * when done; 0, changing nothing, while a parse runs on any thread (a block
- * that one allocator took must not go back to another). Set it before
- * parsing starts, and only while no block it did not allocate is still
- * live. */
+ * that one allocator took must not go back to another). The check and
+ * the install are one step: a parse that starts on another thread meanwhile
+ * waits for the install to end. Set it before parsing starts, and only
+ * while no block it did not allocate is still live (an edit's result, or
+ * a params_edit() running on another thread, holds such blocks). */
 PARAMS_API int params_set_allocator(const params_allocator *alloc);
 
 /* The system allocator, for an allocator that wraps it. */

@@ -19,6 +19,13 @@
 /* The deepest chain of includes followed (the file a call names is level
  * 0, a file it includes level 1). */
 #define PARAMS_DEFAULT_MAX_INCLUDE_DEPTH 32
+/* The deepest chain any call follows, whatever max_include_depth asks
+ * (INT_MAX, "no limit", included): each level holds its file's frame on the
+ * stack of the thread that parses, a little under 1 KiB, so 256 levels
+ * stay far inside the smallest thread stacks (a few hundred KiB at most),
+ * with room left for the handlers. A handler that recurses, or starts a
+ * parse of its own, adds its own frames on top of that. */
+#define PARAMS_MAX_INCLUDE_DEPTH_CAP 256
 
 /* The most includes one call follows. */
 #define PARAMS_DEFAULT_MAX_INCLUDES 10000u

@@ -284,7 +284,9 @@ typedef struct params_options {
      * levels, a file that is not regular (a FIFO or a device), more than
      * `max_includes` includes in the parse, or includes that would read more
      * than `max_include_bytes` bytes in all. A zero limit is the default of
-     * <params/defaults.h>; SIZE_MAX (INT_MAX for the depth) is no limit. */
+     * <params/defaults.h>; SIZE_MAX (INT_MAX for the depth) is no limit, but
+     * for the depth's cap, PARAMS_MAX_INCLUDE_DEPTH_CAP (256), which no call
+     * passes: each level holds stack. */
     int ignore_includes; /* nonzero: include lines are plain parameters */
     const char *include_name;
     int max_include_depth;    /* 0: PARAMS_DEFAULT_MAX_INCLUDE_DEPTH */

@@ -14,6 +14,7 @@
 #include "host/kept_blocks.h"
 
 #include <atomic>
+#include <thread>
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,15 +31,26 @@ namespace {
 
 /* The allocator installed by the host, or null for the system's. A pointer
  * rather than a copy of the system's table, so that it is valid before any
- * constructor has run. */
-params_allocator installed_copy;
-const params_allocator *installed = nullptr;
+ * constructor has run. Each install writes the copy that the one before
+ * did not, so that a call that read the pointer just before an install
+ * still reads a whole table. */
+params_allocator installed_copies[2];
+int next_copy = 0;
+std::atomic<const params_allocator *> installed{nullptr};
 
-/* Outermost parses running now, on every thread. */
+/* Outermost parses running now, on every thread, or kInstalling while an
+ * allocator is being installed: a parse that starts then waits for the
+ * install to end, so that no parse ever sees two allocators. */
+constexpr int kInstalling = -1;
 std::atomic<int> parses_running{0};
 
+/* How deeply the calling thread is inside parses (a handler may start
+ * one): only the outermost counts. */
+thread_local int parse_depth = 0;
+
 const params_allocator &Active() {
-    return installed != nullptr ? *installed : params_system_allocator;
+    const params_allocator *a = installed.load(std::memory_order_acquire);
+    return a != nullptr ? *a : params_system_allocator;
 }
 
 #ifdef PARAMS_USABLE_SIZE
@@ -123,19 +135,42 @@ void SystemFree(void *, void *block) { std::free(block); }
 extern "C" const params_allocator params_system_allocator = {
     SystemMalloc, SystemRealloc, SystemFree, nullptr};
 
-extern "C" void params_parse_started(void) { parses_running.fetch_add(1); }
-
-extern "C" void params_parse_finished(void) { parses_running.fetch_sub(1); }
-
-extern "C" int params_set_allocator(const params_allocator *alloc) {
-    if (parses_running.load() != 0)
-        return 0;
-    if (alloc == nullptr) {
-        installed = nullptr;
-        return 1;
+extern "C" void params_parse_started(void) {
+    if (parse_depth++ != 0)
+        return;
+    int running = parses_running.load(std::memory_order_relaxed);
+    for (;;) {
+        if (running == kInstalling) {
+            std::this_thread::yield();
+            running = parses_running.load(std::memory_order_relaxed);
+        } else if (parses_running.compare_exchange_weak(
+                       running, running + 1, std::memory_order_acquire,
+                       std::memory_order_relaxed)) {
+            return;
+        }
     }
-    installed_copy = *alloc;
-    installed = &installed_copy;
+}
+
+extern "C" void params_parse_finished(void) {
+    if (--parse_depth == 0)
+        parses_running.fetch_sub(1, std::memory_order_release);
+}
+
+/* The check that no parse runs and the install are one step: a parse
+ * that starts meanwhile waits (params_parse_started). */
+extern "C" int params_set_allocator(const params_allocator *alloc) {
+    int idle = 0;
+    if (!parses_running.compare_exchange_strong(idle, kInstalling,
+                                                std::memory_order_acquire))
+        return 0;
+    const params_allocator *now = nullptr;
+    if (alloc != nullptr) {
+        installed_copies[next_copy] = *alloc;
+        now = &installed_copies[next_copy];
+        next_copy ^= 1;
+    }
+    installed.store(now, std::memory_order_release);
+    parses_running.store(0, std::memory_order_release);
     return 1;
 }
 

@@ -14,8 +14,11 @@
 extern "C" {
 #endif
 
-/* An outermost parse starts or ends on some thread: while any runs, the
- * allocator must not change under it (params_set_allocator refuses). */
+/* A parse starts or ends on some thread: while any runs, the allocator
+ * must not change under it (params_set_allocator refuses, and a parse
+ * that starts during an install waits for it). Calls nest on a thread;
+ * the outermost pair counts. A parse calls them before it takes its first
+ * block and after it frees its last. */
 void params_parse_started(void);
 void params_parse_finished(void);
 
@@ -37,6 +40,14 @@ void params_log_to_process_sink(int level, const char *file, const char *func,
 
 #ifdef __cplusplus
 }
+
+/* params_parse_started() and params_parse_finished() around a scope. */
+struct ParamsParseRunning {
+    ParamsParseRunning() { params_parse_started(); }
+    ~ParamsParseRunning() { params_parse_finished(); }
+    ParamsParseRunning(const ParamsParseRunning &) = delete;
+    ParamsParseRunning &operator=(const ParamsParseRunning &) = delete;
+};
 
 /* This thread's maximum file size for the length of a scope: a
  * params_parse() call's own, or 0 for a pm_process() that a handler

@@ -663,6 +663,7 @@ extern "C" int params_last_stop(params_stop *stop) {
 extern "C" int pm_process(const char *FileName, SectionCallback sfunc,
                           ParameterCallback pfunc) {
     scan::last_stop = params_stop{0, 0, 0, 0};
+    const ParamsParseRunning running; /* the file record's block too */
     /* A plain parse, even when a params_parse() handler started it: its
      * messages go to the process-wide log at the process-wide level, and
      * its file keeps to the process-wide maximum size. */

@@ -254,8 +254,9 @@ Context NewContext(const params_options *o) {
     ctx.include_name = o->include_name != nullptr ? o->include_name
                                                   : PARAMS_DEFAULT_INCLUDE_NAME;
     ctx.include_name_length = std::strlen(ctx.include_name);
-    ctx.max_include_depth =
-        OrDefault(o->max_include_depth, PARAMS_DEFAULT_MAX_INCLUDE_DEPTH);
+    ctx.max_include_depth = std::min(
+        OrDefault(o->max_include_depth, PARAMS_DEFAULT_MAX_INCLUDE_DEPTH),
+        PARAMS_MAX_INCLUDE_DEPTH_CAP);
     ctx.max_includes =
         OrDefault<size_t>(o->max_includes, PARAMS_DEFAULT_MAX_INCLUDES);
     ctx.max_include_bytes = OrDefault<size_t>(o->max_include_bytes,
@@ -447,6 +448,7 @@ extern "C" params_result params_parse(const params_options *options,
         (options->text == nullptr && options->path == nullptr))
         return scan::Finish(status, PARAMS_CANNOT_OPEN, EINVAL, 0);
 
+    const ParamsParseRunning running; /* the file record's block too */
     scan::Context ctx = scan::NewContext(options);
     ctx.top_name = scan::DisplayName(options);
     const scan::ActiveScope scope(&ctx);

@@ -58,19 +58,7 @@ void AddParseSettings(CLI::App *app, Options *o) {
                   "Run as a client: a file that cannot be opened is "
                   "reported at level 1, not 0")
         ->disable_flag_override();
-    params_tools::AddCountOption(app, "--codepage", &o->codepage,
-                                 "Multibyte code page for the continuation "
-                                 "test: 932, 936, 949 or 950; 0, 437, 850 "
-                                 "and 1252 are single-byte")
-        ->check(CLI::Validator(
-            [](std::string &text) {
-                if (KnownCodepage(std::stoi(text)))
-                    return std::string();
-                return "unknown code page " + text +
-                       " (932, 936, 949, 950; or 0, 437, 850, 1252)";
-            },
-            "", "CODEPAGE"))
-        ->default_str("0");
+    AddCodepageOption(app, &o->codepage);
     app->add_flag_callback(
            "--no-include", [o] { o->follow_includes = false; },
            "Do not follow \"include = FILE\" parameters")
@@ -95,6 +83,23 @@ void AddLimits(CLI::App *app, Options *o) {
 }
 
 } // namespace
+
+CLI::Option *AddCodepageOption(CLI::App *app, int *codepage) {
+    return params_tools::AddCountOption(app, "--codepage", codepage,
+                                        "Multibyte code page for the "
+                                        "continuation test: 932, 936, 949 or "
+                                        "950; 0, 437, 850 and 1252 are "
+                                        "single-byte")
+        ->check(CLI::Validator(
+            [](std::string &text) {
+                if (KnownCodepage(std::stoi(text)))
+                    return std::string();
+                return "unknown code page " + text +
+                       " (932, 936, 949, 950; or 0, 437, 850, 1252)";
+            },
+            "", "CODEPAGE"))
+        ->default_str("0");
+}
 
 void AddDumpOptions(CLI::App *app, Options *options) {
     app->add_option("files", options->files, "The files (- for standard input)")

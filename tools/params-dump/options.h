@@ -10,6 +10,7 @@
 #include "params/defaults.h"
 namespace CLI {
 class App;
+class Option;
 } // namespace CLI
 
 namespace params_dump {
@@ -51,6 +52,10 @@ struct Options {
 // command line. What it reads goes into `*options`, which must outlive
 // the parse.
 void AddDumpOptions(CLI::App *app, Options *options);
+
+// --codepage N into `*codepage`, checked against the library's code pages;
+// `params` has it on every subcommand.
+CLI::Option *AddCodepageOption(CLI::App *app, int *codepage);
 
 } // namespace params_dump
 

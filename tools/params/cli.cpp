@@ -9,6 +9,8 @@
 
 #include "command.h"
 #include "command_line.h"
+#include "guarded.h"
+#include "host/charset.h"
 #include "options.h"
 #include "params/defaults.h"
 #include "rules.h"
@@ -22,15 +24,34 @@ namespace {
 // library's default size with "File too large" rather than filling memory.
 constexpr unsigned long long kDefaultMaxSize = PARAMS_DEFAULT_MAX_FILE_SIZE;
 
-void AddReadOptions(CLI::App *command, ReadSettings *read) {
-    command->add_flag_callback(
-        "--no-include", [read] { read->follow_includes = false; },
-        "Do not follow \"include = FILE\" parameters");
+// --max-size and --codepage, which every subcommand has: one limit for
+// every file a run reads, and how every one is read.
+void AddSizeAndCodepage(CLI::App *command, ReadSettings *read) {
     read->max_size = kDefaultMaxSize;
     params_tools::AddSizeOption(command, "--max-size", &read->max_size,
                                 "Refuse a file larger than SIZE bytes (0: "
                                 "no limit)",
                                 params_tools::FormatSize(kDefaultMaxSize));
+    // A run reads with one code page, so the option sets the library's.
+    params_dump::AddCodepageOption(command, &read->codepage)
+        ->each([](const std::string &page) {
+            params_set_codepage(std::stoi(page));
+        });
+}
+
+void AddReadOptions(CLI::App *command, ReadSettings *read) {
+    command->add_flag_callback(
+        "--no-include", [read] { read->follow_includes = false; },
+        "Do not follow \"include = FILE\" parameters");
+    AddSizeAndCodepage(command, read);
+}
+
+// --lock-timeout, for the subcommands that rewrite a file.
+void AddLockTimeout(CLI::App *command, int *seconds) {
+    params_tools::AddCountOption(command, "--lock-timeout", seconds,
+                                 "Wait at most N seconds for another "
+                                 "editor's lock on FILE (0: do not wait)")
+        ->default_str(std::to_string(*seconds));
 }
 
 // --color (and --colour): auto (on a terminal, unless NO_COLOR is set),
@@ -202,6 +223,7 @@ CLI::App *AddEditCommand(CLI::App &app, const char *name,
     command->add_flag("--in-place", edit->in_place,
                       "Rewrite the file itself (not atomic), so that its hard "
                       "links keep it");
+    AddLockTimeout(command, &edit->lock_timeout);
     AddReadOptions(command, &edit->read);
     return command;
 }
@@ -271,11 +293,8 @@ CLI::App *AddFmt(CLI::App &app, FmtRequest *fmt) {
     command->add_flag("--in-place", fmt->in_place,
                       "Rewrite the file itself (not atomic), so that its hard "
                       "links keep it");
-    fmt->read.max_size = kDefaultMaxSize;
-    params_tools::AddSizeOption(command, "--max-size", &fmt->read.max_size,
-                                "Refuse a file larger than SIZE bytes (0: "
-                                "no limit)",
-                                params_tools::FormatSize(kDefaultMaxSize));
+    AddLockTimeout(command, &fmt->lock_timeout);
+    AddSizeAndCodepage(command, &fmt->read);
     return command;
 }
 
@@ -326,12 +345,22 @@ int ExitForUnknownSubcommand(const CLI::App &app, int argc, char **argv,
     return kExitUsage;
 }
 
-} // namespace
+// Standard input read once a run: a second "-" would find it read out.
+bool StdinRepeated(const std::vector<std::string> &files,
+                   const CLI::App &command) {
+    if (std::count(files.begin(), files.end(), "-") < 2)
+        return false;
+    std::string name = command.get_name();
+    for (const CLI::App *up = command.get_parent();
+         up != nullptr && up->get_parent() != nullptr; up = up->get_parent())
+        name = up->get_name() + " " + name;
+    params_tools::PrintUsageError(
+        "params", "params " + name,
+        "\"-\" (standard input) given more than once");
+    return true;
+}
 
-int RunParams(int argc, char **argv) {
-    if (argc > 0 && CalledAsParamsDump(argv[0]))
-        return params_dump::RunTool(argc, argv);
-
+int ParseAndRun(int argc, char **argv, bool *output_checked) {
     CLI::App app{"Read, query and check sectioned configuration files.",
                  "params"};
     app.require_subcommand(1);
@@ -367,8 +396,16 @@ int RunParams(int argc, char **argv) {
             return ExitForUnknownSubcommand(app, argc, argv, e);
         return params_tools::ExitForParseError(app, e, "params");
     }
-    if (dump->parsed())
+    if (dump->parsed()) {
+        *output_checked = true;
         return params_dump::RunDump(dump_options);
+    }
+    for (const auto &[command, files] : {std::pair{list_command, &list.files},
+                                         {lint_command, &lint.files},
+                                         {infer_command, &infer.files},
+                                         {fmt_command, &fmt.files}})
+        if (command->parsed() && StdinRepeated(*files, *command))
+            return kExitUsage;
     if (get_command->parsed()) {
         if (get_command->count("--default") != 0)
             get.fallback = fallback;
@@ -393,6 +430,16 @@ int RunParams(int argc, char **argv) {
     if (lsp_command->parsed())
         return RunLsp();
     return kExitUsage;
+}
+
+} // namespace
+
+int RunParams(int argc, char **argv) {
+    if (argc > 0 && CalledAsParamsDump(argv[0]))
+        return params_dump::RunTool(argc, argv);
+    return Guarded([&](bool *output_checked) {
+        return ParseAndRun(argc, argv, output_checked);
+    });
 }
 
 } // namespace params_cli

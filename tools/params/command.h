@@ -19,6 +19,7 @@ namespace params_cli {
 struct ReadSettings {
     bool follow_includes = true;
     unsigned long long max_size = 0; // bytes a file may have; 0: no limit
+    int codepage = 0;                // --codepage, which the library reads
 };
 
 // --max-size as a call's max_file_size (params_options), which is the
@@ -84,6 +85,7 @@ struct EditRequest {
     std::string color = "auto"; // the diff's: auto, always or never
     bool follow_links = true;   // false: refuse a symbolic link (--no-follow)
     bool in_place = false;      // rewrite the file's own inode (--in-place)
+    int lock_timeout = 60;      // seconds to wait for another's lock
     ReadSettings read;
 };
 int RunEdit(const EditRequest &request);
@@ -115,6 +117,7 @@ struct FmtRequest {
     std::string color = "auto";    // the diff's: auto, always or never
     bool follow_links = true;      // false: refuse a symbolic link
     bool in_place = false;         // rewrite the file's own inode
+    int lock_timeout = 60;         // seconds to wait for another's lock
     ReadSettings read;             // max_size alone
 };
 int RunFmt(const FmtRequest &request);

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "command.h"
@@ -123,17 +123,14 @@ std::string DryRunDiff(const EditRequest &request, const std::string &before,
     return UnifiedDiff(request.file, before, after, colour);
 }
 
-bool TooLarge(const std::string &bytes, const EditRequest &request) {
-    return bytes.size() > MaxFileSize(request.read);
-}
-
-// Standard input to standard output: nothing to lock or replace.
+// Standard input to standard output: nothing to lock or replace. A read
+// that fails (standard input a directory, or closed) or goes past
+// --max-size writes nothing.
 int EditStream(const EditRequest &request) {
-    const std::string before((std::istreambuf_iterator<char>(std::cin)),
-                             std::istreambuf_iterator<char>());
-    if (TooLarge(before, request)) {
+    std::string before;
+    if (!ReadBounded(STDIN_FILENO, MaxFileSize(request.read), &before)) {
         params_tools::PrintDiagnostic(stderr,
-                                      params_tools::CannotOpen("-", EFBIG));
+                                      params_tools::CannotOpen("-", errno));
         return kExitUnreadable;
     }
     const Edited edited(before, request);
@@ -148,6 +145,35 @@ int EditStream(const EditRequest &request) {
                                         : NotDone(r, before, request);
 }
 
+// How many times an edit starts again from the new bytes when a writer
+// that does not lock changed the file while it was edited.
+constexpr int kEditAttempts = 3;
+
+// The edit of a locked file written back; started again from the file's
+// new bytes when another writer changed it meanwhile, and refused once
+// that has happened kEditAttempts times.
+int EditAndWrite(const EditRequest &request, const std::string &target,
+                 LockedFile *file) {
+    for (int attempt = 1;; ++attempt) {
+        const Edited edited(file->bytes(), request);
+        const params_edit_result &r = edited.result();
+        if (r.status != PARAMS_EDIT_DONE)
+            return NotDone(r, file->bytes(), request);
+        bool changed = false;
+        const int status = WriteBack(request.file, target, edited.text(), *file,
+                                     request.in_place, &changed);
+        if (!changed)
+            return status;
+        int error = 0;
+        if (attempt == kEditAttempts ||
+            !file->Reread(MaxFileSize(request.read), &error)) {
+            PrintError(request.file, 0,
+                       error != 0 ? std::strerror(error) : kChangedMeanwhile);
+            return kExitRefused;
+        }
+    }
+}
+
 } // namespace
 
 int RunEdit(const EditRequest &request) {
@@ -155,17 +181,16 @@ int RunEdit(const EditRequest &request) {
         return EditStream(request);
     std::string target;
     LockedFile file;
-    if (const int status =
-            OpenToRewrite(request.file, request.follow_links,
-                          MaxFileSize(request.read), "an edit", &target, &file))
+    if (const int status = OpenToRewrite(
+            request.file, request.follow_links, MaxFileSize(request.read),
+            request.lock_timeout, "an edit", &target, &file))
         return status;
+    if (!request.dry_run)
+        return EditAndWrite(request, target, &file);
     const Edited edited(file.bytes(), request);
     const params_edit_result &r = edited.result();
     if (r.status != PARAMS_EDIT_DONE)
         return NotDone(r, file.bytes(), request);
-    if (!request.dry_run)
-        return WriteBack(request.file, target, edited.text(), file,
-                         request.in_place);
     // A dry run shows what the edit would do, its refusal too.
     if (const int refused =
             RefuseSplittingLinks(request.file, file, request.in_place))

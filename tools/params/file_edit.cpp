@@ -6,15 +6,62 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace params_cli {
 
 namespace {
 
-// Reads to the end, or until more than `limit` bytes (EFBIG); false with
-// errno.
-bool ReadAll(int fd, std::size_t limit, std::string *bytes) {
+// A pipe or a device found by its type, from a descriptor opened without
+// blocking: opening a FIFO for reading would wait for a writer.
+int OpenWithoutBlocking(const std::string &path, struct stat *status) {
+    const int fd =
+        open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, status) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool SameTime(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Takes the lock, waiting as `wait` says; false with errno, ETIMEDOUT
+// once the wait is over.
+bool Lock(int fd, const LockWait &wait) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    bool told = false;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        const double waited =
+            std::chrono::duration<double>(Clock::now() - start).count();
+        if (wait.timeout_seconds >= 0 && waited >= wait.timeout_seconds) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        if (!told && waited >= 1 && wait.waiting) {
+            wait.waiting();
+            told = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+bool ReadBounded(int fd, std::size_t limit, std::string *bytes) {
     char chunk[65536];
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
@@ -32,47 +79,77 @@ bool ReadAll(int fd, std::size_t limit, std::string *bytes) {
     }
 }
 
-} // namespace
-
 LockedFile::~LockedFile() {
     if (fd_ >= 0)
         close(fd_); // releases the lock
 }
 
+bool LockedFile::ReadLocked(std::size_t max_size) {
+    if (fstat(fd_, &status_) != 0)
+        return false;
+    if (static_cast<std::uintmax_t>(status_.st_size) > max_size) {
+        errno = EFBIG;
+        return false;
+    }
+    bytes_.clear();
+    return lseek(fd_, 0, SEEK_SET) == 0 && ReadBounded(fd_, max_size, &bytes_);
+}
+
 LockedFile::Opened LockedFile::Open(const std::string &path,
-                                    std::size_t max_size, int *error) {
+                                    std::size_t max_size, int *error,
+                                    const LockWait &wait) {
+    path_ = path;
     for (;;) {
-        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0 || fstat(fd_, &status_) != 0)
+        fd_ = OpenWithoutBlocking(path, &status_);
+        if (fd_ < 0)
             break;
         if (S_ISDIR(status_.st_mode)) {
             errno = EISDIR;
             break;
         }
-        if (S_ISREG(status_.st_mode) &&
-            static_cast<std::uintmax_t>(status_.st_size) > max_size) {
+        if (!S_ISREG(status_.st_mode))
+            return Opened::kNotRegular;
+        if (static_cast<std::uintmax_t>(status_.st_size) > max_size) {
             errno = EFBIG;
             break;
         }
-        int locked;
-        do
-            locked = flock(fd_, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
+        if (!Lock(fd_, wait)) {
+            if (errno == ETIMEDOUT)
+                return Opened::kLockTimedOut;
+            break;
+        }
         struct stat now;
-        if (locked != 0 || fstat(fd_, &status_) != 0)
+        if (fstat(fd_, &status_) != 0)
             break;
         if (stat(path.c_str(), &now) == 0 && now.st_dev == status_.st_dev &&
             now.st_ino == status_.st_ino) {
-            if (!ReadAll(fd_, max_size, &bytes_))
+            if (!ReadLocked(max_size))
                 break;
-            return S_ISREG(status_.st_mode) ? Opened::kYes
-                                            : Opened::kNotRegular;
+            return Opened::kYes;
         }
         close(fd_); // replaced while we waited: lock the new one
         fd_ = -1;
     }
     *error = errno;
     return Opened::kUnreadable;
+}
+
+bool LockedFile::Changed() const {
+    struct stat now;
+    if (fstat(fd_, &now) != 0 || now.st_size != status_.st_size ||
+        now.st_ino != status_.st_ino ||
+        !SameTime(now.st_mtim, status_.st_mtim) ||
+        !SameTime(now.st_ctim, status_.st_ctim))
+        return true;
+    return stat(path_.c_str(), &now) != 0 || now.st_dev != status_.st_dev ||
+           now.st_ino != status_.st_ino;
+}
+
+bool LockedFile::Reread(std::size_t max_size, int *error) {
+    if (ReadLocked(max_size))
+        return true;
+    *error = errno;
+    return false;
 }
 
 } // namespace params_cli

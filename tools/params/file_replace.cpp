@@ -21,6 +21,9 @@
 
 namespace params_cli {
 
+const char kChangedMeanwhile[] =
+    "changed while it was being edited, by a writer that does not lock it";
+
 namespace {
 
 constexpr const char *kTempMark = ".params-";
@@ -211,8 +214,11 @@ int LinkUnnamed(int fd, const std::string &name) {
 // with the signals that would leave the name held off in between (a
 // SIGKILL there, a few microseconds, is the one way to leave it).
 std::string NameAndRename(int fd, const std::string &dir,
-                          const std::string &prefix, const std::string &path) {
+                          const std::string &prefix, const std::string &path,
+                          const LockedFile &original) {
     const SignalsHeld held;
+    if (original.Changed())
+        return kChangedMeanwhile;
     for (;;) {
         const std::string temp = dir + "/" + prefix + RandomSuffix();
         if (LinkUnnamed(fd, temp) != 0) {
@@ -233,7 +239,7 @@ std::string ReplaceUnnamed(int fd, const std::string &bytes,
                            const std::string &path) {
     std::string why = Fill(fd, bytes, original, path);
     if (why.empty())
-        why = NameAndRename(fd, dir, TempPrefix(path), path);
+        why = NameAndRename(fd, dir, TempPrefix(path), path, original);
     close(fd);
     return why;
 }
@@ -256,6 +262,8 @@ std::string ReplaceNamed(const std::string &bytes, const LockedFile &original,
     if (close(fd) != 0 && why.empty())
         why = Why("cannot write", path);
     const SignalsHeld held;
+    if (why.empty() && original.Changed())
+        why = kChangedMeanwhile;
     if (why.empty() && rename(temp.c_str(), path.c_str()) != 0)
         why = Why("cannot write", path);
     if (!why.empty())
@@ -300,6 +308,11 @@ bool RewriteInPlace(const std::string &path, const std::string &bytes,
     bool ok = st.st_dev == was.st_dev && st.st_ino == was.st_ino;
     if (!ok)
         errno = ESTALE; // replaced since it was locked: not the file read
+    if (ok && original.Changed()) {
+        *error = kChangedMeanwhile;
+        close(fd);
+        return false;
+    }
     // A write by a user without CAP_FSETID drops the set-id bits: the
     // owner puts them back.
     ok = ok && WriteAll(fd, bytes) &&

@@ -65,11 +65,10 @@ int Report(const std::string &name, const std::string &before,
 // Standard input to standard output: the bytes as they came when they
 // cannot be formatted, so that an editor's filter keeps its text.
 int FormatStream(const FmtRequest &request) {
-    const std::string before((std::istreambuf_iterator<char>(std::cin)),
-                             std::istreambuf_iterator<char>());
-    if (before.size() > MaxFileSize(request.read)) {
+    std::string before;
+    if (!ReadBounded(STDIN_FILENO, MaxFileSize(request.read), &before)) {
         params_tools::PrintDiagnostic(stderr,
-                                      params_tools::CannotOpen("-", EFBIG));
+                                      params_tools::CannotOpen("-", errno));
         return kExitUnreadable;
     }
     std::string after;
@@ -92,7 +91,7 @@ int FormatFile(const std::string &name, const FmtRequest &request) {
     LockedFile file;
     if (const int status =
             OpenToRewrite(name, request.follow_links, MaxFileSize(request.read),
-                          "fmt", &target, &file))
+                          request.lock_timeout, "fmt", &target, &file))
         return status;
     std::string after;
     if (!Format(name, file.bytes(), request, &after))

@@ -59,7 +59,8 @@ class Matcher {
                                p.where.value_column, false, nullptr});
     }
 
-    const std::vector<Found> &found() const { return found_; }
+    // The occurrences, moved out: the matcher is done with them.
+    std::vector<Found> take() { return std::move(found_); }
     bool cut_short() const { return cut_short_; }
     // --default's value, as an occurrence from no file.
     Found Fallback() const {
@@ -160,11 +161,12 @@ bool Convert(ValueType type, Found *f) {
 
 // The values as text: each on a line (with -z, ended by a NUL), after
 // FILE:LINE and a tab (a NUL) with --show-origin; bytes as they are.
+// Each written as it comes, so that no copy of them all is made.
 void WriteValues(const GetRequest &request, const std::vector<Found> &found) {
     const char end = request.nul ? '\0' : '\n';
     const char after_origin = request.nul ? '\0' : '\t';
-    std::string out;
     for (const Found &f : found) {
+        std::string out;
         std::string origin;
         if (request.show_origin && !f.file.empty())
             origin =
@@ -174,18 +176,19 @@ void WriteValues(const GetRequest &request, const std::vector<Found> &found) {
         if (f.typed.is_array()) {
             for (const auto &item : f.typed)
                 out += origin + item.get<std::string>() + end;
+            Write(out);
             continue;
         }
         out += origin;
         out += f.typed.is_null() ? f.value : TypedText(f.typed);
         out += end;
+        Write(out);
     }
-    Write(out);
 }
 
 // The values as one JSON array of list's objects.
 void WriteJson(const std::vector<Found> &found) {
-    nlohmann::json all = nlohmann::json::array();
+    JsonArrayWriter all;
     for (const Found &f : found) {
         const Origin origin{f.file, f.line};
         nlohmann::json one = ParameterJson(
@@ -195,9 +198,9 @@ void WriteJson(const std::vector<Found> &found) {
             one["value"] = f.typed;
         if (f.schema_default)
             one["default"] = true;
-        all.push_back(std::move(one));
+        all.Add(one);
     }
-    Write(JsonText(all));
+    all.Finish();
 }
 
 } // namespace
@@ -216,7 +219,7 @@ int RunGet(const GetRequest &request) {
     // occurrence that would change it.
     if (!result || matcher.cut_short())
         return kExitUnreadable;
-    std::vector<Found> found = matcher.found();
+    std::vector<Found> found = matcher.take();
     if (found.empty() && schema)
         if (auto value = schema->Default(NormaliseName(request.section),
                                          NormaliseName(request.name)))

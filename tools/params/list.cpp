@@ -11,6 +11,7 @@
 #include "command.h"
 #include "params/convert.hpp"
 #include "present.h"
+#include "query.h"
 #include "read_files.h"
 #include "schema_use.h"
 
@@ -42,11 +43,11 @@ std::string After(const ListRequest &request, bool last) {
 }
 
 // What a listing shows of each item of one file, as the parse delivers
-// it: its errors on standard error, and the items asked for as lines (or
-// into the JSON array, which is written whole at the end).
+// it: its errors on standard error, and the items asked for as lines or
+// as the JSON array's elements, each written as it comes.
 class Lister {
   public:
-    Lister(const ListRequest &request, json *all)
+    Lister(const ListRequest &request, JsonArrayWriter *all)
         : request_(request), all_(all),
           listed_(request.sections ? item_kind::section
                                    : item_kind::parameter) {
@@ -82,7 +83,7 @@ class Lister {
             if (request_.json) {
                 json one = ParameterJson(nullptr, section, name, value);
                 one["default"] = true;
-                all_->push_back(std::move(one));
+                all_->Add(one);
                 continue;
             }
             std::string line;
@@ -135,16 +136,16 @@ class Lister {
                  const params::recorded_item &item) {
         const Origin origin = OriginOf(r, item);
         if (request_.sections)
-            all_->push_back(json{{"file", origin.file},
-                                 {"line", origin.line},
-                                 {"name", item.name}});
+            all_->Add(json{{"file", origin.file},
+                           {"line", origin.line},
+                           {"name", item.name}});
         else
-            all_->push_back(ParameterJson(&origin, r.section_of(item),
-                                          item.name, item.value));
+            all_->Add(ParameterJson(&origin, r.section_of(item), item.name,
+                                    item.value));
     }
 
     const ListRequest &request_;
-    json *all_;
+    JsonArrayWriter *all_;
     item_kind listed_;
     std::string section_;
     bool cut_short_ = false;
@@ -160,7 +161,7 @@ int RunList(const ListRequest &request) {
     if (failed)
         return kExitUsage;
     bool all_read = true;
-    json all = json::array();
+    JsonArrayWriter all;
     Lister lister(request, &all);
     for (const std::string &file : request.files) {
         const params::outcome result = params::record_each(
@@ -171,7 +172,7 @@ int RunList(const ListRequest &request) {
     if (schema && all_read)
         lister.AddDefaults(*schema);
     if (request.json)
-        Write(JsonText(all));
+        all.Finish();
     return all_read ? kExitFound : kExitUnreadable;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "query.h"
 
+#include <cstdio>
+
 #include "params/document.hpp"
 #include "params/record.hpp"
 
@@ -32,9 +34,24 @@ nlohmann::json ParameterJson(const Origin *origin, std::string_view section,
     return entry;
 }
 
-std::string JsonText(const nlohmann::json &array) {
-    return array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-           "\n";
+void JsonArrayWriter::Add(const nlohmann::json &element) {
+    // Inside the array each of the element's lines is indented once more;
+    // no line break is inside a JSON string, which escapes it.
+    std::string text =
+        element.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out = empty_ ? "[\n  " : ",\n  ";
+    out.reserve(out.size() + text.size() + text.size() / 8);
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out += "  ";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    empty_ = false;
+}
+
+void JsonArrayWriter::Finish() {
+    std::fputs(empty_ ? "[]\n" : "\n]\n", stdout);
 }
 
 } // namespace params_cli

@@ -36,9 +36,17 @@ bool SameName(std::string_view a, std::string_view b, bool ignore_case);
 nlohmann::json ParameterJson(const Origin *origin, std::string_view section,
                              std::string_view name, std::string_view value);
 
-// A JSON array as get and list write it: two spaces of indent, bytes that
-// are not UTF-8 as U+FFFD, and a newline.
-std::string JsonText(const nlohmann::json &array);
+// A JSON array as get and list write it, to standard output an element at
+// a time, so that a listing holds one element, not the whole array: two
+// spaces of indent, bytes that are not UTF-8 as U+FFFD, and a newline.
+class JsonArrayWriter {
+  public:
+    void Add(const nlohmann::json &element);
+    void Finish(); // "]" and the newline ("[]" for none)
+
+  private:
+    bool empty_ = true;
+};
 
 } // namespace params_cli
 

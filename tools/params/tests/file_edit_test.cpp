@@ -136,6 +136,8 @@ TEST(LockedFile, ASecondEditorWaitsAndThenReadsTheReplacement) {
 TEST(LockedFile, RefusesWhatItCannotEdit) {
     TempDir dir;
     const std::string small = dir.Write("small.conf", "x = 1\n");
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     struct Case {
         std::string path;
         std::size_t max_size;
@@ -148,14 +150,106 @@ TEST(LockedFile, RefusesWhatItCannotEdit) {
         {dir.Path(""), SIZE_MAX, LockedFile::Opened::kUnreadable, EISDIR},
         {small, 5, LockedFile::Opened::kUnreadable, EFBIG},
         {small, 6, LockedFile::Opened::kYes, 0},
-        {"/dev/zero", 1024, LockedFile::Opened::kUnreadable, EFBIG},
+        // Found from the type, unread: a FIFO without a writer would
+        // block the open for ever, a device could give without end.
+        {"/dev/zero", 1024, LockedFile::Opened::kNotRegular, 0},
         {"/dev/null", SIZE_MAX, LockedFile::Opened::kNotRegular, 0},
+        {fifo, SIZE_MAX, LockedFile::Opened::kNotRegular, 0},
     };
     for (const Case &c : cases) {
         LockedFile file;
         int error = 0;
         EXPECT_EQ(file.Open(c.path, c.max_size, &error), c.opened) << c.path;
         EXPECT_EQ(error, c.error) << c.path << ": " << std::strerror(error);
+    }
+}
+
+// A writer that does not lock (an appender, say) changes the file while
+// it is edited: the edit must not put the old bytes back over its change.
+// Each way it can change; then, read again, the edit goes through.
+TEST(LockedFile, AChangeByAWriterThatDoesNotLockIsNotOverwritten) {
+    const struct {
+        const char *what;
+        void (*change)(const std::string &path);
+    } changes[] = {
+        {"appended",
+         [](const std::string &path) {
+             std::ofstream(path, std::ios::app) << "appended = 1\n";
+         }},
+        {"rewritten, same size",
+         [](const std::string &path) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+             std::ofstream(path, std::ios::binary) << "x = 9\n";
+         }},
+        {"replaced",
+         [](const std::string &path) {
+             std::ofstream(path + ".new") << "y = 1\n";
+             std::rename((path + ".new").c_str(), path.c_str());
+         }},
+    };
+    for (const auto &c : changes)
+        for (const bool in_place : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (in_place ? ", in place" : ""));
+            TempDir dir;
+            const std::string path = dir.Write("a.conf", "x = 1\n");
+            LockedFile file;
+            int open_error = 0;
+            ASSERT_EQ(file.Open(path, SIZE_MAX, &open_error),
+                      LockedFile::Opened::kYes);
+            c.change(path);
+            const std::string changed = Read(path);
+            EXPECT_TRUE(file.Changed());
+            std::string error;
+            const bool written =
+                in_place
+                    ? params_cli::RewriteInPlace(path, "x = 2\n", file, &error)
+                    : ReplaceFile(path, "x = 2\n", file, &error);
+            EXPECT_FALSE(written);
+            const bool replaced = std::string(c.what) == "replaced";
+            // In place, a file replaced is another inode: refused as such.
+            if (!(replaced && in_place)) {
+                EXPECT_EQ(error, params_cli::kChangedMeanwhile);
+            }
+            EXPECT_EQ(Read(path), changed);
+            EXPECT_EQ(FilesIn(dir.Path("")), 1u);
+            if (replaced)
+                continue; // the lock is on the old inode: Open again
+            ASSERT_TRUE(file.Reread(SIZE_MAX, &open_error));
+            EXPECT_EQ(file.bytes(), changed);
+            EXPECT_FALSE(file.Changed());
+            EXPECT_TRUE(
+                in_place ? params_cli::RewriteInPlace(path, "z\n", file, &error)
+                         : ReplaceFile(path, "z\n", file, &error))
+                << error;
+            EXPECT_EQ(Read(path), "z\n");
+        }
+}
+
+// Another editor's lock is waited for up to the timeout, with a word after
+// the first second, and no longer.
+TEST(LockedFile, TheWaitForALockEndsAtTheTimeout) {
+    TempDir dir;
+    const std::string path = dir.Write("a.conf", "x = 1\n");
+    LockedFile holder;
+    int open_error = 0;
+    ASSERT_EQ(holder.Open(path, SIZE_MAX, &open_error),
+              LockedFile::Opened::kYes);
+    for (const double timeout : {0.0, 0.3, 1.3}) {
+        SCOPED_TRACE(timeout);
+        int told = 0;
+        params_cli::LockWait wait;
+        wait.timeout_seconds = timeout;
+        wait.waiting = [&told] { ++told; };
+        const auto start = std::chrono::steady_clock::now();
+        LockedFile second;
+        EXPECT_EQ(second.Open(path, SIZE_MAX, &open_error, wait),
+                  LockedFile::Opened::kLockTimedOut);
+        const double waited = std::chrono::duration<double>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+        EXPECT_GE(waited, timeout);
+        EXPECT_LT(waited, timeout + 5); // a loaded machine is slow
+        EXPECT_EQ(told, timeout > 1 ? 1 : 0);
     }
 }
 
