@@ -6,7 +6,8 @@
  * the C runtime's narrow calls would. Files are read in binary mode, so a
  * "\r\n" reaches the parser as it is in the file. stat() gives no inode
  * here, so a file's identity is its volume's serial number and its file
- * index.
+ * index. "/dev/stdin" names standard input, as it does where the parser
+ * reads a file called "-".
  */
 #include <windows.h>
 
@@ -34,6 +35,8 @@ std::wstring Wide(const char *path) {
     wide.resize(static_cast<size_t>(n) - 1);
     return wide;
 }
+
+bool IsStdin(const char *path) { return std::strcmp(path, "/dev/stdin") == 0; }
 
 int Fail(int error) {
     errno = error;
@@ -85,6 +88,8 @@ int FactsOfHandle(HANDLE h, params_file_facts *facts) {
 } // namespace
 
 extern "C" int params_examine_path(const char *path, params_file_facts *facts) {
+    if (IsStdin(path))
+        return params_examine_stdin(facts);
     const std::wstring wide = Wide(path);
     /* No access asked for: the attributes alone, which neither blocks nor
      * needs the right to read; a directory opens only with backup
@@ -118,6 +123,12 @@ extern "C" int params_examine_stdin(params_file_facts *facts) {
 }
 
 extern "C" int params_open_for_reading(const char *path) {
+    if (IsStdin(path)) {
+        const int fd = _dup(0);
+        if (fd >= 0)
+            _setmode(fd, _O_BINARY);
+        return fd;
+    }
     const int flags = _O_RDONLY | _O_BINARY | _O_NOINHERIT;
     const std::wstring wide = Wide(path);
     const int fd =
