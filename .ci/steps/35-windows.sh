@@ -15,7 +15,7 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 # set up before the build.
 timeout 180 "$wine" wineboot --init
 cmake --preset mingw
-timeout 900 cmake --build --preset mingw
+timeout 1800 cmake --build --preset mingw
 # Make sure the binaries really are Windows programs before trusting them.
 file -L build/mingw/tests/smoke_test.exe | grep -q "PE32+ executable"
 timeout 600 ctest --preset mingw -j"$(nproc)"

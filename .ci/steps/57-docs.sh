@@ -15,6 +15,8 @@ for p in "${packages[@]}"; do
     fi
 done
 trap 'apt-get remove -y -q --purge "${packages[@]}" >/dev/null 2>&1 || true' EXIT
+# dpkg-buildpackage builds on one core unless told otherwise.
+export DEB_BUILD_OPTIONS="parallel=$(nproc)"
 start=$(date +%s)
 bash .ci/docs_commands.sh docs/installing.md HACKING.md docs/windows.md
 echo "--- the documented commands: $(($(date +%s) - start))s"
