@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "params/params.h"
 #include "support/fake_host.h"
+#include "support/platform.h"
 #include "support/recorder.h"
 
 namespace {
@@ -154,6 +155,7 @@ TEST_F(MaxFileSize, AFileUpToTheLimitLoadsAndALargerOneFails) {
 }
 
 TEST_F(MaxFileSize, AnEndlessDeviceFailsOnceTheLimitIsPassed) {
+    PARAMS_SKIP_ON_WINDOWS("no /dev/zero");
     // Below and above the size of the first block read from a device.
     for (const size_t max : {size_t{100}, size_t{1} << 20}) {
         SCOPED_TRACE(max);
@@ -168,6 +170,7 @@ TEST_F(MaxFileSize, AnEndlessDeviceFailsOnceTheLimitIsPassed) {
 // A file that cannot be sized in advance (a pipe, a /proc file) fits in the
 // loader's first block when it is small: the limit holds there too.
 TEST_F(MaxFileSize, AFileOfUnknownSizeIsHeldToTheLimitFromItsFirstByte) {
+    PARAMS_SKIP_ON_WINDOWS("no /proc");
     params_set_max_file_size(100);
     Recorder rec(0);
     EXPECT_EQ(rec.Parse("/proc/self/status"), 0);
@@ -180,10 +183,11 @@ TEST_F(MaxFileSize, AFileOfUnknownSizeIsHeldToTheLimitFromItsFirstByte) {
 // The largest limit is no limit: a pipe's block still grows as it is read
 // (the cap on its size once wrapped round to 0 there).
 TEST(MaxFileSizeLimit, TheLargestLimitLetsAPipeGrow) {
+    PARAMS_SKIP_ON_WINDOWS("no FIFOs");
     const std::string fifo = ::testing::TempDir() + "params_max_size_fifo." +
                              std::to_string(getpid());
     std::remove(fifo.c_str());
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(params_test::MakeFifo(fifo), 0);
     std::string bytes;
     for (int i = 0; i < 20000; ++i)
         bytes += "name = value\n"; // far more than the first block

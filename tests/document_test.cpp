@@ -182,7 +182,10 @@ TEST(Document, FloatingPoint) {
     // The range is the type's: 1e39 is a double but not a float.
     EXPECT_EQ(*OneValue("1e39").get<double>("s", "v"), 1e39);
     EXPECT_EQ(Got<float>("1e39"), OutOfRange("1e39"));
-    EXPECT_EQ(*OneValue("0.1").get<long double>("s", "v"), 0.1L);
+    // MinGW's C runtime reads a long double to a double's precision.
+    if (!params_test::kWindows) {
+        EXPECT_EQ(*OneValue("0.1").get<long double>("s", "v"), 0.1L);
+    }
 }
 
 TEST(Document, Booleans) {

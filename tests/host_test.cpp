@@ -32,12 +32,13 @@
 #include "host/host.h"
 #include "params/params.h"
 #include "support/fake_host.h"
+#include "support/platform.h"
 
 namespace {
 
 std::string TempPath(const std::string &leaf) {
     return ::testing::TempDir() + "params_host_test_" +
-           std::to_string(getpid()) + "_" + leaf;
+           std::to_string(params_test::ProcessId()) + "_" + leaf;
 }
 
 void WriteFile(const std::string &path, const std::string &bytes) {
@@ -111,20 +112,22 @@ TEST(FileLoad, Failures) {
     EXPECT_EQ(errno, ENOENT);
 
     const std::string dir = TempPath("dir");
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(params_test::MakeDirectory(dir), 0);
     errno = 0;
     EXPECT_EQ(file_load(dir.c_str(), &size), nullptr);
     EXPECT_EQ(errno, EISDIR);
-    rmdir(dir.c_str());
+    std::remove(dir.c_str());
 
+    PARAMS_SKIP_ON_WINDOWS("no /dev/null to look inside");
     errno = 0;
     EXPECT_EQ(file_load("/dev/null/x", &size), nullptr);
     EXPECT_EQ(errno, ENOTDIR);
 }
 
 TEST(FileLoad, Fifo) {
+    PARAMS_SKIP_ON_WINDOWS("no FIFOs");
     const std::string path = TempPath("fifo");
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ASSERT_EQ(params_test::MakeFifo(path), 0);
     const std::string bytes = Pattern(300000); // far more than a pipe holds
     std::thread writer([&] {
         std::ofstream out(path, std::ios::binary);
@@ -138,6 +141,9 @@ TEST(FileLoad, Fifo) {
 // A pipe's block grows as it is read; when a growth step cannot be had the
 // load fails with ENOMEM and leaves nothing behind.
 TEST(FileLoad, FifoOutOfMemory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: no FIFOs or SIGPIPE";
+#else
     const std::string path = TempPath("fifo_nomem");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
@@ -157,10 +163,14 @@ TEST(FileLoad, FifoOutOfMemory) {
     writer.join();
     std::signal(SIGPIPE, old_pipe);
     std::remove(path.c_str());
+#endif
 }
 
 // Reads from a pipe that is standing in for standard input.
 TEST(FileLoad, DevStdinFedByAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: no /dev/stdin";
+#else
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const int saved_stdin = dup(0);
@@ -184,13 +194,19 @@ TEST(FileLoad, DevStdinFedByAPipe) {
     dup2(saved_stdin, 0);
     close(saved_stdin);
     EXPECT_EQ(got, bytes);
+#endif
 }
 
 // A signal that interrupts the blocked read (no SA_RESTART) must not cut
 // the file short or fail the load.
+#ifndef _WIN32
 void Ignore(int) {}
+#endif
 
 TEST(FileLoad, InterruptedReadsAreRetried) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: no signals that interrupt a read";
+#else
     struct sigaction act = {};
     struct sigaction old = {};
     act.sa_handler = Ignore;
@@ -223,6 +239,7 @@ TEST(FileLoad, InterruptedReadsAreRetried) {
     std::signal(SIGPIPE, old_pipe);
     std::remove(path.c_str());
     EXPECT_EQ(got, "part0\npart1\npart2\npart3\npart4\n");
+#endif
 }
 
 char *FixedLoader(void *user, const char *, size_t *size) {
@@ -249,7 +266,10 @@ template <typename Body> std::string CaptureStderr(Body body) {
     const std::string path = TempPath("stderr");
     std::fflush(stderr);
     const int saved = dup(2);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Binary on Windows, where the runtime would write each '\n' as CR LF.
+    const int fd =
+        open(path.c_str(),
+             O_WRONLY | O_CREAT | O_TRUNC | params_test::kOpenBinary, 0600);
     dup2(fd, 2);
     close(fd);
     body();

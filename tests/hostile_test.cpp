@@ -199,6 +199,9 @@ TEST(Hostile, IncludeLoopEndsWhereTheCallbackStopsIt) {
 }
 
 TEST(Hostile, NamesThatAreNotRegularFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: no FIFOs or /dev/null";
+#else
     const std::string dir = ::testing::TempDir();
     // Unique per process: several builds may run their tests at once.
     const std::string fifo =
@@ -259,6 +262,7 @@ TEST(Hostile, NamesThatAreNotRegularFiles) {
               params_test::L(0, params_test::OpenFailure(dir, EISDIR)) +
                   "R 0\n");
     EXPECT_EQ(alloc.live(), 0);
+#endif
 }
 
 } // namespace

@@ -244,6 +244,7 @@ TEST(Inputs, StandardInputIsReadOnceForTheParseAndTheByteChecks) {
 // A pipe gives its bytes once: the parse and the byte checks must share
 // them (a second read would wait for a writer for ever).
 TEST(Inputs, NamedPipeIsReadOnce) {
+    PARAMS_SKIP_ON_WINDOWS("no FIFOs");
     const TempDir dir;
     const std::string path = dir.Fifo("pipe.conf");
     ASSERT_NE(path, "");

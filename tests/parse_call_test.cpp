@@ -137,9 +137,10 @@ void RunResultRow(const TempDir &dir, const ResultRow &row) {
 }
 
 TEST(ParseResults, EachKindWithItsErrorAndLine) {
+    PARAMS_SKIP_ON_WINDOWS("no FIFOs");
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0700), 0);
+    ASSERT_EQ(params_test::MakeDirectory(dir / "sub"), 0);
     ASSERT_NE(dir.Fifo("fifo"), "");
     const std::string main = dir / "main.conf";
     const auto at = [&](const std::string &name) { return dir / name; };

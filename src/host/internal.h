@@ -38,6 +38,43 @@ size_t params_set_thread_max_file_size(size_t max_bytes);
 void params_log_to_process_sink(int level, const char *file, const char *func,
                                 int line, const char *text);
 
+/* What differs between systems, in one unit for each (platform_posix.cpp,
+ * platform_windows.cpp); CMake builds the one that fits. */
+
+/* What the parser needs to know of a file before it reads it: whether it
+ * is a regular file or a directory, its size, and what tells it apart from
+ * every other file (device and inode; on Windows the volume and the file
+ * index, since stat() gives no inode there). */
+struct params_file_facts {
+    unsigned long long device;
+    unsigned long long node;
+    unsigned long long size;
+    int regular;
+    int directory;
+};
+
+/* Examines a path without opening it for reading (an open would block on
+ * a FIFO), or standard input, or an open descriptor: 0, or -1 with errno
+ * set. */
+int params_examine_path(const char *path, struct params_file_facts *facts);
+int params_examine_stdin(struct params_file_facts *facts);
+int params_examine_descriptor(int fd, struct params_file_facts *facts);
+
+/* Opens a file to read its bytes as they are (no newline translation),
+ * kept from child processes: a descriptor, or -1 with errno set (EISDIR
+ * for a directory). */
+int params_open_for_reading(const char *path);
+
+/* read(2), at most n bytes: their count, 0 at the end, or -1 with errno
+ * set. */
+long long params_read_some(int fd, void *into, size_t n);
+
+/* How much of `path` names its directory, with the separator that ends it
+ * (0: none), and whether `path` is absolute: what a relative include
+ * resolves against. */
+size_t params_directory_length(const char *path);
+int params_path_is_absolute(const char *path);
+
 #ifdef __cplusplus
 }
 

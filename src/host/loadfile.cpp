@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/alloc.h"
@@ -82,10 +80,10 @@ bool Append(Block *b, const char *bytes, size_t n) {
     return true;
 }
 
-ssize_t ReadRetrying(int fd, char *into, size_t n) {
-    ssize_t got;
+long long ReadRetrying(int fd, char *into, size_t n) {
+    long long got;
     do
-        got = read(fd, into, n);
+        got = params_read_some(fd, into, n);
     while (got < 0 && errno == EINTR);
     return got;
 }
@@ -95,7 +93,7 @@ ssize_t ReadRetrying(int fd, char *into, size_t n) {
  * so that a regular file costs one allocation and no copy. */
 bool ReadAll(int fd, Block *b) {
     while (b->length + 1 < b->capacity) {
-        const ssize_t got =
+        const long long got =
             ReadRetrying(fd, b->data + b->length, b->capacity - 1 - b->length);
         if (got < 0)
             return false;
@@ -109,7 +107,7 @@ bool ReadAll(int fd, Block *b) {
     }
     char chunk[65536];
     for (;;) {
-        const ssize_t got = ReadRetrying(fd, chunk, sizeof chunk);
+        const long long got = ReadRetrying(fd, chunk, sizeof chunk);
         if (got < 0)
             return false;
         if (got == 0)
@@ -122,28 +120,27 @@ bool ReadAll(int fd, Block *b) {
 int OpenRetrying(const char *fname) {
     int fd;
     do
-        fd = open(fname, O_RDONLY | O_CLOEXEC);
+        fd = params_open_for_reading(fname);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
 /* Sizes the first block from fstat for a regular file. */
 bool PrepareBlock(int fd, Block *b) {
-    struct stat st;
-    if (fstat(fd, &st) != 0)
+    params_file_facts st;
+    if (params_examine_descriptor(fd, &st) != 0)
         return false;
-    if (S_ISDIR(st.st_mode)) {
+    if (st.directory != 0) {
         errno = EISDIR;
         return false;
     }
     size_t capacity = 4096;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        if (static_cast<uintmax_t>(st.st_size) >= SIZE_MAX ||
-            TooLarge(static_cast<size_t>(st.st_size))) {
+    if (st.regular != 0 && st.size > 0) {
+        if (st.size >= SIZE_MAX || TooLarge(static_cast<size_t>(st.size))) {
             errno = EFBIG;
             return false;
         }
-        capacity = static_cast<size_t>(st.st_size) + 1;
+        capacity = static_cast<size_t>(st.size) + 1;
     }
     return Reserve(b, capacity);
 }

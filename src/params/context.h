@@ -7,8 +7,6 @@
 #ifndef PARAMS_CONTEXT_H
 #define PARAMS_CONTEXT_H
 
-#include <sys/types.h>
-
 #include <cstddef>
 
 #include "scan.h"
@@ -31,8 +29,8 @@ struct Frame {
     size_t id;        /* its number in the call (params_location) */
     Frame *outer;     /* the file that included this one */
     bool known;       /* whether dev and ino were read */
-    dev_t dev;
-    ino_t ino;
+    unsigned long long dev;
+    unsigned long long ino;
     /* The line count: `line` is the line that `counted` is on, which
      * starts at line_start. Messages and items over several lines are
      * counted to from here, or from the scan's own count (ConfFile::line)

@@ -7,12 +7,11 @@
  */
 #define PARAMS_SOURCE_NAME "params"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "context.h"
+#include "host/internal.h"
 
 namespace params {
 namespace PARAMS_SCAN_NAMESPACE {
@@ -29,9 +28,9 @@ void IncludeFailed(Context *ctx, params_result why, int error) {
     ctx->include_line = TopLine(ctx);
 }
 
-bool IsOpenInChain(const Frame *frame, const struct stat &st) {
+bool IsOpenInChain(const Frame *frame, const params_file_facts &st) {
     for (; frame != nullptr; frame = frame->outer)
-        if (frame->known && frame->dev == st.st_dev && frame->ino == st.st_ino)
+        if (frame->known && frame->dev == st.device && frame->ino == st.node)
             return true;
     return false;
 }
@@ -42,8 +41,8 @@ constexpr params_message_code kMayFollow = PARAMS_MSG_UNKNOWN;
 /* Why the file that `st` describes (null: it could not be examined, and
  * the open will say why) is not to be followed from the innermost file:
  * the message's code, with the reason written to `why`; or kMayFollow. */
-params_message_code MayFollow(Context *ctx, const struct stat *st, char *why,
-                              size_t size) {
+params_message_code MayFollow(Context *ctx, const params_file_facts *st,
+                              char *why, size_t size) {
     const Frame *including = ctx->frame;
     if (st != nullptr && IsOpenInChain(including, *st)) {
         std::snprintf(why, size, "it is already open (include loop)");
@@ -56,7 +55,7 @@ params_message_code MayFollow(Context *ctx, const struct stat *st, char *why,
     }
     /* A FIFO would block the parse until a writer came, and a device may
      * never end; only the file the call names may be either. */
-    if (st != nullptr && !S_ISREG(st->st_mode)) {
+    if (st != nullptr && st->regular == 0) {
         std::snprintf(why, size, "not a regular file");
         return PARAMS_MSG_INCLUDE_NOT_REGULAR;
     }
@@ -70,7 +69,7 @@ params_message_code MayFollow(Context *ctx, const struct stat *st, char *why,
         return PARAMS_MSG_INCLUDE_COUNT_LIMIT;
     }
     const size_t max = ctx->max_include_bytes;
-    const auto bytes = st != nullptr ? static_cast<size_t>(st->st_size) : 0;
+    const auto bytes = st != nullptr ? static_cast<size_t>(st->size) : 0;
     if (ctx->bytes_read > max || bytes > max - ctx->bytes_read) {
         ctx->includes_stopped = true;
         std::snprintf(why, size,
@@ -85,11 +84,9 @@ params_message_code MayFollow(Context *ctx, const struct stat *st, char *why,
 } // namespace
 
 char *ResolveInclude(const char *including, const char *value) {
-    const char *slash = std::strrchr(including, '/');
-    const size_t dir =
-        value[0] == '/' || slash == nullptr
-            ? 0
-            : static_cast<size_t>(slash - including) + 1; /* with its '/' */
+    const size_t dir = params_path_is_absolute(value) != 0
+                           ? 0
+                           : params_directory_length(including);
     const size_t length = std::strlen(value);
     char *path = static_cast<char *>(params_malloc(dir + length + 1));
     if (path != nullptr) {
@@ -107,8 +104,8 @@ int FollowInclude(Context *ctx, char *target) {
         return 1;
     }
     /* stat() rather than open(), which would block on a FIFO. */
-    struct stat st;
-    const bool known = ::stat(target, &st) == 0;
+    params_file_facts st;
+    const bool known = params_examine_path(target, &st) == 0;
     char why[128];
     const params_message_code refusal =
         MayFollow(ctx, known ? &st : nullptr, why, sizeof why);
@@ -143,8 +140,8 @@ int FollowInclude(Context *ctx, char *target) {
     frame.path = target;
     frame.id = id;
     frame.known = known;
-    frame.dev = known ? st.st_dev : dev_t();
-    frame.ino = known ? st.st_ino : ino_t();
+    frame.dev = known ? st.device : 0;
+    frame.ino = known ? st.node : 0;
     const int parsed = ScanFile(ctx, &frame, f, target);
     params_free(target);
     if (parsed != 0)

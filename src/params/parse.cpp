@@ -9,8 +9,6 @@
  */
 #define PARAMS_SOURCE_NAME "params"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -294,14 +292,14 @@ params_result ParseOpen(Context *ctx, ConfFile *f, params_status *status) {
     top.name = ctx->top_name;
     top.path = from_path && !IsStdin(o) ? o->path : ctx->top_name;
     /* Standard input too, so that it cannot include itself. */
-    struct stat st;
-    const bool examined =
-        from_path && o->ignore_includes == 0 &&
-        (IsStdin(o) ? ::fstat(0, &st) == 0 : ::stat(o->path, &st) == 0);
+    params_file_facts st;
+    const bool examined = from_path && o->ignore_includes == 0 &&
+                          (IsStdin(o) ? params_examine_stdin(&st) == 0
+                                      : params_examine_path(o->path, &st) == 0);
     if (examined) {
         top.known = true;
-        top.dev = st.st_dev;
-        top.ino = st.st_ino;
+        top.dev = st.device;
+        top.ino = st.node;
     }
     ctx->bytes_read = f->length;
     top.id = 0;

@@ -6,27 +6,20 @@
 // here. No test framework.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+#include "support/platform.h"
+
 namespace params_test {
 
 class TempDir {
   public:
-    TempDir() {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-            "/params_test_XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            path_ = pattern;
-    }
+    TempDir()
+        : path_(
+              MakeTemporaryFolder(TemporaryFolder() + "/params_test_XXXXXX")) {}
     ~TempDir() {
         std::error_code ec;
         if (!path_.empty())
@@ -58,7 +51,7 @@ class TempDir {
     // Makes a FIFO named `name`; returns its path, or "" when it cannot.
     std::string Fifo(const std::string &name) const {
         const std::string p = *this / name;
-        return ::mkfifo(p.c_str(), 0600) == 0 ? p : "";
+        return MakeFifo(p) == 0 ? p : "";
     }
 
   private:
