@@ -89,7 +89,9 @@ end
 std::string Listed(const std::vector<std::string> &programs) {
     std::string out;
     for (std::size_t i = 0; i < programs.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == programs.size() ? " and " : ", ") +
+        out += (i == 0                     ? ""
+                : i + 1 == programs.size() ? " and "
+                                           : ", ") +
                programs[i];
     return out;
 }
