@@ -50,8 +50,11 @@ echo "--- dpkg-buildpackage"
     exit 1
 }
 grep -E '^dpkg-deb: building' "$work/build.log"
-# dh_auto_test's summary: the suite ran, and passed.
-grep -E '^[0-9]+% tests passed' "$work/build.log"
+# dh_auto_test's summary: the suite ran, and passed (unless nocheck).
+case " ${DEB_BUILD_OPTIONS:-} " in
+*" nocheck "*) echo "DEB_BUILD_OPTIONS has nocheck: no test suite" ;;
+*) grep -E '^100% tests passed' "$work/build.log" ;;
+esac
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 changes="$work/params_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes"
 test -f "$changes"
