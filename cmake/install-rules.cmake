@@ -45,6 +45,7 @@ set(params_public_headers
     params/record.hpp
     params/lint.h
     params/lint.hpp
+    params/doc.h
     host/host.h
     host/alloc.h
     host/charset.h

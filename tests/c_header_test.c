@@ -5,6 +5,7 @@
 
 #include "host/host.h"
 #include "params/defaults.h"
+#include "params/doc.h"
 #include "params/edit.h"
 #include "params/lint.h"
 #include "params/params.h"

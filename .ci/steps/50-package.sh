@@ -45,9 +45,18 @@ grep -qx 'CMAKE_BUILD_TYPE:STRING=' "$work/add_subdirectory/CMakeCache.txt"
 cmake --build "$work/add_subdirectory" -j"$(nproc)"
 run_both "$work/add_subdirectory"
 
-echo "--- the installed command, params-dump as its link, and the man pages"
+echo "--- the installed command, params-dump as its link, the man pages and completion"
 "$prefix/bin/params" get "$sample" global name | grep -qx "consumer test"
 test -L "$prefix/bin/params-dump"
 "$prefix/bin/params-dump" "$sample" >/dev/null
 test -f "$prefix/share/man/man1/params.1"
 test -f "$prefix/share/man/man1/params-dump.1"
+for f in bash-completion/completions/params bash-completion/completions/params-dump \
+    zsh/vendor-completions/_params fish/vendor_completions.d/params.fish \
+    fish/vendor_completions.d/params-dump.fish; do
+    test -f "$prefix/share/$f"
+done
+# The installed script, on the installed command: the subcommands.
+bash -c '. "$1/share/bash-completion/completions/params"
+    COMP_WORDS=("$1/bin/params" li); COMP_CWORD=1; _params_complete
+    [[ "${COMPREPLY[*]}" == "list lint" ]]' _ "$prefix"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages (debian/) in a scratch copy of the tree, checks
-# them with lintian (errors fail, warnings are shown), then, as root,
-# installs them, builds and runs the consumer programs
-# (tests/package/consumer) against the installed package through
-# find_package(params CONFIG) with no prefix path and through pkg-config
-# (shared, and fully static with --static), checks the tool and its man
-# page, and removes the packages again, on failure too.
+# Builds the Debian packages (debian/) in a scratch copy of the tree, which
+# runs the test suite (dh_auto_test), checks them with lintian (errors
+# fail, warnings are shown), then, as root, installs them, builds and runs
+# the consumer programs (tests/package/consumer) against the installed
+# package through find_package(params CONFIG) with no prefix path and
+# through pkg-config (shared, and fully static with --static), checks the
+# tool, its man page and its shell completion, imports the Python module,
+# and removes the packages again, on failure too.
 set -euo pipefail
 start=$(date +%s)
-packages=(libparams1 libparams-dev params-tools)
+packages=(libparams1 libparams-dev params-tools python3-params)
 consumer="$PWD/tests/package/consumer"
 sample="$consumer/sample.conf"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -49,6 +50,11 @@ echo "--- dpkg-buildpackage"
     exit 1
 }
 grep -E '^dpkg-deb: building' "$work/build.log"
+# dh_auto_test's summary: the suite ran, and passed (unless nocheck).
+case " ${DEB_BUILD_OPTIONS:-} " in
+*" nocheck "*) echo "DEB_BUILD_OPTIONS has nocheck: no test suite" ;;
+*) grep -E '^100% tests passed' "$work/build.log" ;;
+esac
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 changes="$work/params_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes"
 test -f "$changes"
@@ -69,7 +75,8 @@ fi
 echo "--- apt-get install"
 we_installed=1
 (cd "$work" && apt-get install -y -q --no-install-recommends \
-    ./libparams1_*.deb ./libparams-dev_*.deb ./params-tools_*.deb) >/dev/null
+    ./libparams1_*.deb ./libparams-dev_*.deb ./params-tools_*.deb \
+    ./python3-params_*.deb) >/dev/null
 for p in "${packages[@]}"; do installed "$p"; done
 
 needs_libparams() {
@@ -114,6 +121,22 @@ if grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
 else
     test "$(man -w params-dump)" = "$page"
 fi
+
+echo "--- shell completion"
+for f in bash-completion/completions/params bash-completion/completions/params-dump \
+    zsh/vendor-completions/_params fish/vendor_completions.d/params.fish \
+    fish/vendor_completions.d/params-dump.fish; do
+    test -f "/usr/share/$f"
+done
+# bash's completion function, on the installed command and the sample.
+bash -c '. /usr/share/bash-completion/completions/params
+    COMP_WORDS=(params get "$1" ""); COMP_CWORD=3; _params_complete
+    [[ " ${COMPREPLY[*]} " == *" global "* ]]' _ "$sample"
+
+echo "--- python3-params"
+python3 -c 'import sys, params
+assert params.load(sys.argv[1]).get("global", "name") == "consumer test"
+print("params module:", params.__file__)' "$sample"
 
 echo "--- apt-get remove"
 apt-get remove -y -q --purge "${packages[@]}" >/dev/null

@@ -139,6 +139,7 @@ struct setting {
     std::string value;
     file_name file;
     std::size_t line = 0;
+    std::size_t column = 0; // of the name's first byte
 };
 
 // One section header and the parameters that follow it until the next
@@ -158,7 +159,8 @@ struct document_message {
     int level = 0;
     std::string text;
     std::string file;
-    std::size_t line = 0; // 0: the file as a whole
+    std::size_t line = 0;   // 0: the file as a whole
+    std::size_t column = 0; // where that line's item starts, or 0
 };
 
 // The file could not be opened or did not parse to its end. what() reads
@@ -166,19 +168,22 @@ struct document_message {
 class parse_error : public std::runtime_error {
   public:
     parse_error(params::result result, int error, std::string file,
-                std::size_t line, const std::string &what)
+                std::size_t line, const std::string &what,
+                std::size_t column = 0)
         : std::runtime_error(what), result_(result), error_(error),
-          file_(std::move(file)), line_(line) {}
+          file_(std::move(file)), line_(line), column_(column) {}
     params::result result() const noexcept { return result_; }
     int error() const noexcept { return error_; } // errno for cannot_open
     const std::string &file() const noexcept { return file_; }
     std::size_t line() const noexcept { return line_; }
+    std::size_t column() const noexcept { return column_; } // 0: unknown
 
   private:
     params::result result_;
     int error_;
     std::string file_;
     std::size_t line_;
+    std::size_t column_;
 };
 
 enum class name_match { exact, ignore_case };
@@ -189,6 +194,9 @@ struct load_options {
     bool follow_includes = true;
     std::string include_name = PARAMS_DEFAULT_INCLUDE_NAME;
     std::size_t max_file_size = PARAMS_DEFAULT_MAX_FILE_SIZE;
+    int max_include_depth = PARAMS_DEFAULT_MAX_INCLUDE_DEPTH;
+    std::size_t max_includes = PARAMS_DEFAULT_MAX_INCLUDES;
+    std::size_t max_include_bytes = PARAMS_DEFAULT_MAX_INCLUDE_BYTES;
     // How get(), find(), all(), names() and sections() compare names.
     name_match match = name_match::exact;
     // Messages up to this level are kept in messages() (0 errors, 1 skipped
@@ -275,7 +283,8 @@ inline parse_error make_parse_error(const outcome &r, const std::string &file,
     if (const document_message *at = first_located_error(m))
         return parse_error(r.result, r.error, at->file, at->line,
                            at->file + ':' + std::to_string(at->line) + ": " +
-                               one_line(at->text));
+                               one_line(at->text),
+                           at->column);
     return parse_error(r.result, r.error, file, r.line,
                        file + ':' + std::to_string(r.line) + ": " +
                            result_name(r.result));
@@ -674,9 +683,9 @@ class document_loader {
             const recorded_message &m = r.messages[e.index];
             const file_name &file =
                 file_of(m.where.file, r.file_of(m.where).name);
-            messages_.push_back(document_message{m.code, m.level,
-                                                 without_final_newline(m.body),
-                                                 file, m.where.line});
+            messages_.push_back(
+                document_message{m.code, m.level, without_final_newline(m.body),
+                                 file, m.where.line, m.where.column});
             break;
         }
         case record_event::kind::file_end:
@@ -712,7 +721,7 @@ class document_loader {
             if (out.empty())
                 out.push_back(section_block{"", file_name(file_), 0, {}});
             open.push_back(setting{std::move(name), std::move(value),
-                                   files_[k.file], k.line});
+                                   files_[k.file], k.line, k.column});
         }
         close(out, open);
         chunks_.clear();
@@ -721,7 +730,7 @@ class document_loader {
 
   private:
     struct kept_item {
-        std::size_t name_size, value_size, line, file;
+        std::size_t name_size, value_size, line, column, file;
         bool section;
     };
     static constexpr std::size_t chunk_size = std::size_t{1} << 20;
@@ -739,7 +748,7 @@ class document_loader {
         }
         chunks_.back().append(name).append(value);
         items_.push_back(kept_item{name.size(), value.size(), where.line,
-                                   where.file, section});
+                                   where.column, where.file, section});
     }
 
     static void close(std::vector<section_block> &blocks,
@@ -795,6 +804,15 @@ class document {
                               const load_options &options = {}) {
         const std::string name = options.name.empty() ? "<text>" : options.name;
         return read(params::text(text, name), name, options);
+    }
+
+    // Reads a source as params::parse() would (params::file(path, name) or
+    // params::text(bytes, name)), under its own display name.
+    static document load(const source &in, const load_options &options) {
+        const std::string name = !in.name.empty() ? in.name
+                                 : in.is_text     ? "<text>"
+                                                  : in.path;
+        return read(in, name, options);
     }
 
     // Every block in file order, repeated headers kept.
@@ -890,6 +908,9 @@ class document {
         o.follow_includes = options.follow_includes;
         o.include_name = options.include_name;
         o.max_file_size = options.max_file_size;
+        o.max_include_depth = options.max_include_depth;
+        o.max_includes = options.max_includes;
+        o.max_include_bytes = options.max_include_bytes;
         document doc;
         doc.match_ = options.match;
         detail::document_loader loader(doc.messages_, file);

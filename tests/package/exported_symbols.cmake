@@ -21,9 +21,10 @@ foreach(line IN LISTS lines)
         set(name "${CMAKE_MATCH_2}")
         math(EXPR seen "${seen} + 1")
         # Weak definitions are inline functions that every unit using them
-        # may emit (an unoptimised build keeps the standard library's): the
+        # may emit (an unoptimised build keeps the standard library's), and
+        # unique ones ("u") the static variables inside such functions: the
         # linker merges them with the program's own copies.
-        if(type MATCHES "^[WwVv]$")
+        if(type MATCHES "^[WwVvu]$")
             continue()
         endif()
         # The internal C++ functions that the library's units share (const

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 
 #include "command_line.h"
+#include "completion.h"
 #include "dump.h"
 #include "exit_status.h"
 #include "host/charset.h"
@@ -52,6 +54,12 @@ int ReadAndDump(int argc, char **argv, MessageFormat *format) {
                          std::string("params-dump ") + PARAMS_DUMP_VERSION);
     Options options;
     AddDumpOptions(&app, &options);
+    if (argc > 1 && std::strcmp(argv[1], params_tools::kCompleteWord) == 0) {
+        params_tools::Complete(app,
+                               std::vector<std::string>(argv + 2, argv + argc),
+                               nullptr, std::cout);
+        return params_cli::kExitFound;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {

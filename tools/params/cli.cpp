@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "command_line.h"
 #include "guarded.h"
 #include "host/charset.h"
+#include "completion.h"
+#include "completion_values.h"
 #include "options.h"
 #include "params/defaults.h"
 #include "rules.h"
@@ -298,6 +301,19 @@ CLI::App *AddFmt(CLI::App &app, FmtRequest *fmt) {
     return command;
 }
 
+// `params completion SHELL`: the script that completes both programs,
+// asking them (`__complete`) what may come next. Left out of the help: a
+// packager's tool, not a user's.
+CLI::App *AddCompletion(CLI::App &app, std::string *shell) {
+    CLI::App *command = app.add_subcommand(
+        "completion", "Print the completion script of bash, zsh or fish");
+    command->group("");
+    command->add_option("shell", *shell, "bash, zsh or fish")
+        ->required()
+        ->check(CLI::IsMember({"bash", "zsh", "fish"}));
+    return command;
+}
+
 bool CalledAsParamsDump(const char *argv0) {
     const char *slash = std::strrchr(argv0, '/');
     return std::strcmp(slash != nullptr ? slash + 1 : argv0, "params-dump") ==
@@ -307,7 +323,8 @@ bool CalledAsParamsDump(const char *argv0) {
 std::vector<std::string> SubcommandNames(const CLI::App &app) {
     std::vector<std::string> names;
     for (const CLI::App *sub : app.get_subcommands({}))
-        names.push_back(sub->get_name());
+        if (!sub->get_group().empty())
+            names.push_back(sub->get_name());
     return names;
 }
 
@@ -389,6 +406,15 @@ int ParseAndRun(int argc, char **argv, bool *output_checked) {
         "lsp", "Serve the Language Server Protocol on standard input and "
                "output, for an editor");
 
+    std::string shell;
+    CLI::App *completion = AddCompletion(app, &shell);
+
+    if (argc > 1 && std::strcmp(argv[1], params_tools::kCompleteWord) == 0) {
+        params_tools::Complete(app,
+                               std::vector<std::string>(argv + 2, argv + argc),
+                               FileCompletionValues(), std::cout);
+        return kExitFound;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -429,6 +455,11 @@ int ParseAndRun(int argc, char **argv, bool *output_checked) {
         return RunFmt(fmt);
     if (lsp_command->parsed())
         return RunLsp();
+    if (completion->parsed()) {
+        std::cout << params_tools::CompletionScript(shell,
+                                                    {"params", "params-dump"});
+        return kExitFound;
+    }
     return kExitUsage;
 }
 

@@ -1,11 +1,13 @@
 /* SPDX-License-Identifier: MIT */
 /* A C program using the installed params package: parses sample.conf,
  * catches the log message for its malformed line through its own sink, and
- * checks what it was given. Exits 0 only when everything matches. */
+ * checks what it was given, then looks a value up through the typed
+ * document. Exits 0 only when everything matches. */
 #include <stdio.h>
 #include <string.h>
 
 #include <host/host.h>
+#include <params/doc.h>
 #include <params/params.h>
 
 static char trace[2048];
@@ -25,6 +27,18 @@ static int on_section(char *name) {
 static int on_parameter(char *name, char *value) {
     append(name, value);
     return 1;
+}
+
+/* The typed document's calls, from the installed header and library. */
+static int typed_lookup_works(const char *path) {
+    params_doc_error error = {0};
+    params_doc *doc = params_doc_load_file(path, &error);
+    const char *name = params_doc_get_string(doc, "global", "name", "", &error);
+    int ok =
+        error.status == PARAMS_DOC_OK && strcmp(name, "consumer test") == 0;
+    params_doc_error_clear(&error);
+    params_doc_free(doc);
+    return ok;
 }
 
 static void sink(void *user, int level, const char *file, const char *func,
@@ -57,6 +71,10 @@ int main(int argc, char **argv) {
     }
     if (log_messages != 1) {
         fprintf(stderr, "expected 1 log message, got %d\n", log_messages);
+        return 1;
+    }
+    if (!typed_lookup_works(argv[1])) {
+        fprintf(stderr, "params_doc_get_string failed\n");
         return 1;
     }
     puts("consumer_c: ok");
