@@ -89,10 +89,10 @@ void ActionsFor(const Document &doc, const Analysis &a, const json &d,
         item->kind == params::item_kind::parameter) {
         const std::size_t first = item->where.line - 1;
         const std::size_t lines = item->where.lines > 0 ? item->where.lines : 1;
-        const Span whole{doc.lines.Start(first),
-                         first + lines >= doc.lines.Count()
+        const Span whole{doc.lines.LibraryStart(first),
+                         first + lines >= doc.lines.LibraryCount()
                              ? doc.text.size()
-                             : doc.lines.Start(first + lines)};
+                             : doc.lines.LibraryStart(first + lines)};
         out->push_back(Action(doc, "Remove this earlier \"" + item->name + "\"",
                               d, Replace(doc, whole, "", e)));
     }

@@ -75,10 +75,10 @@ std::vector<Hunk> Hunks(const Lines &a, const Lines &b) {
 }
 
 json Edit(const Document &doc, const Hunk &h, Encoding e) {
-    const std::size_t begin = doc.lines.Start(h.first);
-    const std::size_t end = h.first + h.count >= doc.lines.Count()
+    const std::size_t begin = doc.lines.LibraryStart(h.first);
+    const std::size_t end = h.first + h.count >= doc.lines.LibraryCount()
                                 ? doc.text.size()
-                                : doc.lines.Start(h.first + h.count);
+                                : doc.lines.LibraryStart(h.first + h.count);
     return {{"range", RangeOfBytes(doc, begin, end, e)}, {"newText", h.text}};
 }
 

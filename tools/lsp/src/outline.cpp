@@ -71,6 +71,12 @@ json FoldingRanges(Document &doc, const Settings &settings) {
             r["kind"] = kind;
         out.push_back(std::move(r));
     };
+    // Items count lines as the library does; a lone CR is a protocol line.
+    const auto protocol_line = [&](std::size_t library_line) {
+        return doc.lines
+            .FromPlace(doc.text, library_line + 1, 1, settings.encoding)
+            .line;
+    };
     const std::vector<const params::recorded_item *> items = OwnItems(*a);
     std::optional<std::size_t> header;
     std::size_t last = 0;
@@ -78,11 +84,12 @@ json FoldingRanges(Document &doc, const Settings &settings) {
         if (item->kind == params::item_kind::section) {
             if (header)
                 add(*header, last, "region");
-            header = item->where.line - 1;
+            header = protocol_line(item->where.line - 1);
         } else if (item->where.lines > 1) {
-            add(item->where.line - 1, LastLine(*item), nullptr);
+            add(protocol_line(item->where.line - 1),
+                protocol_line(LastLine(*item)), nullptr);
         }
-        last = LastLine(*item);
+        last = protocol_line(LastLine(*item));
     }
     if (header)
         add(*header, last, "region");

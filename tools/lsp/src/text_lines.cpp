@@ -65,6 +65,7 @@ std::size_t BytesFor(std::string_view bytes, std::size_t units, Encoding e) {
 
 void TextLines::Reset(std::string_view text) {
     starts_.clear();
+    protocol_starts_.clear();
     starts_.push_back(0);
     const char *p = text.data();
     const char *end = p + text.size();
@@ -77,40 +78,65 @@ void TextLines::Reset(std::string_view text) {
         starts_.push_back(static_cast<std::size_t>(p - text.data()));
     }
     starts_.shrink_to_fit();
+    AddLoneCarriageReturns(text);
 }
 
-std::size_t TextLines::Start(std::size_t line) const {
+// Most files have no lone CR, and then the protocol's lines are the
+// library's; only a file with one pays for a second table.
+void TextLines::AddLoneCarriageReturns(std::string_view text) {
+    std::size_t line = 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+         cr = text.find('\r', cr + 1)) {
+        if (cr + 1 < text.size() && text[cr + 1] == '\n')
+            continue;
+        if (protocol_starts_.empty())
+            protocol_starts_.reserve(starts_.size() + 1);
+        for (; line < starts_.size() && starts_[line] <= cr; ++line)
+            protocol_starts_.push_back(starts_[line]);
+        protocol_starts_.push_back(cr + 1);
+    }
+    if (protocol_starts_.empty())
+        return;
+    protocol_starts_.insert(protocol_starts_.end(), starts_.begin() + line,
+                            starts_.end());
+}
+
+std::size_t TextLines::LibraryStart(std::size_t line) const {
     return line < starts_.size() ? starts_[line] : starts_.back();
 }
 
 std::string_view TextLines::Line(std::string_view text,
                                  std::size_t line) const {
-    if (line >= starts_.size())
+    const std::vector<std::size_t> &starts = Starts();
+    if (line >= starts.size())
         return {};
-    const std::size_t begin = std::min(starts_[line], text.size());
-    std::size_t end =
-        line + 1 < starts_.size() ? starts_[line + 1] - 1 : text.size();
+    const std::size_t begin = std::min(starts[line], text.size());
+    std::size_t end = line + 1 < starts.size() ? starts[line + 1] : text.size();
     end = std::max(begin, std::min(end, text.size()));
-    if (end > begin && text[end - 1] == '\r' && line + 1 < starts_.size())
+    if (line + 1 < starts.size() && end > begin && text[end - 1] == '\n')
+        --end;
+    if (line + 1 < starts.size() && end > begin && text[end - 1] == '\r')
         --end;
     return text.substr(begin, end - begin);
 }
 
 std::size_t TextLines::Offset(std::string_view text, Position p,
                               Encoding e) const {
-    if (p.line >= starts_.size())
+    const std::vector<std::size_t> &starts = Starts();
+    if (p.line >= starts.size())
         return text.size();
     const std::string_view line = Line(text, p.line);
-    return starts_[p.line] + BytesFor(line, p.character, e);
+    return starts[p.line] + BytesFor(line, p.character, e);
 }
 
 Position TextLines::PositionOf(std::string_view text, std::size_t offset,
                                Encoding e) const {
+    const std::vector<std::size_t> &starts = Starts();
     offset = std::min(offset, text.size());
-    const auto it = std::upper_bound(starts_.begin(), starts_.end(), offset);
-    const auto line = static_cast<std::size_t>(it - starts_.begin()) - 1;
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    const auto line = static_cast<std::size_t>(it - starts.begin()) - 1;
     const std::string_view bytes = Line(text, line);
-    const std::size_t in_line = std::min(offset - starts_[line], bytes.size());
+    const std::size_t in_line = std::min(offset - starts[line], bytes.size());
     return Position{line, Units(bytes.substr(0, in_line), e)};
 }
 
@@ -119,11 +145,15 @@ Position TextLines::FromPlace(std::string_view text, std::size_t line,
     if (line == 0)
         return Position{};
     if (line > starts_.size())
-        return LineEnd(text, starts_.size() - 1, e);
-    const std::string_view bytes = Line(text, line - 1);
+        return LineEnd(text, Count() - 1, e);
+    // The library's line, without its newline (and a CR before that).
+    const std::size_t begin = starts_[line - 1];
+    std::size_t end = line < starts_.size() ? starts_[line] - 1 : text.size();
+    if (line < starts_.size() && end > begin && text[end - 1] == '\r')
+        --end;
     const std::size_t in_line =
-        std::min(column > 0 ? column - 1 : 0, bytes.size());
-    return Position{line - 1, Units(bytes.substr(0, in_line), e)};
+        std::min(column > 0 ? column - 1 : 0, end - begin);
+    return PositionOf(text, begin + in_line, e);
 }
 
 Position TextLines::LineEnd(std::string_view text, std::size_t line,

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A document's lines, and the protocol's positions (a line from 0 and a
 // character count in the negotiated encoding) against the library's
-// (a line from 1 and a byte column from 1) and byte offsets.
+// (a line from 1 and a byte column from 1) and byte offsets. The two count
+// lines differently: the library ends a line at a newline alone, the
+// protocol (and every editor) at a carriage return alone too, so a file
+// with a lone CR has more protocol lines than library lines.
 #ifndef PARAMS_LSP_TEXT_LINES_H
 #define PARAMS_LSP_TEXT_LINES_H
 
@@ -24,10 +27,13 @@ class TextLines {
     explicit TextLines(std::string_view text) { Reset(text); }
     void Reset(std::string_view text);
 
-    std::size_t Count() const { return starts_.size(); }
-    // The bytes of line `line` (from 0) without its line end.
+    // Protocol lines: their count, and the bytes of line `line` (from 0)
+    // without its line end.
+    std::size_t Count() const { return Starts().size(); }
     std::string_view Line(std::string_view text, std::size_t line) const;
-    std::size_t Start(std::size_t line) const;
+    // Library lines (from 0, ended by a newline): their count and starts.
+    std::size_t LibraryCount() const { return starts_.size(); }
+    std::size_t LibraryStart(std::size_t line) const;
 
     // The byte offset of a position; past the line's end it is the end,
     // past the last line the text's end. Inside a character: its start.
@@ -41,7 +47,12 @@ class TextLines {
     Position LineEnd(std::string_view text, std::size_t line, Encoding e) const;
 
   private:
-    std::vector<std::size_t> starts_;
+    void AddLoneCarriageReturns(std::string_view text);
+    const std::vector<std::size_t> &Starts() const {
+        return protocol_starts_.empty() ? starts_ : protocol_starts_;
+    }
+    std::vector<std::size_t> starts_;          // after each newline
+    std::vector<std::size_t> protocol_starts_; // only when a lone CR exists
 };
 
 // Code units of `bytes` in the encoding (invalid UTF-8: a unit a byte).

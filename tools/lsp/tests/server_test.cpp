@@ -163,7 +163,7 @@ TEST_F(ServerTest, ColumnsInUtf16AndUtf8OnANonAsciiLine) {
     const std::string text =
         "[global]\nx = \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 y\n";
     TextLines lines(text);
-    const std::size_t y_byte = text.find('y') - lines.Start(1);
+    const std::size_t y_byte = text.find('y') - lines.LibraryStart(1);
     const Position u16 = lines.FromPlace(text, 2, y_byte + 1, Encoding::kUtf16);
     const Position u8 = lines.FromPlace(text, 2, y_byte + 1, Encoding::kUtf8);
     EXPECT_EQ(u16.character, 4u + 4u + 3u);
@@ -173,6 +173,32 @@ TEST_F(ServerTest, ColumnsInUtf16AndUtf8OnANonAsciiLine) {
     // Inside the surrogate pair: the character's start.
     EXPECT_EQ(lines.Offset(text, Position{1, 9}, Encoding::kUtf16),
               text.find('\xF0'));
+}
+
+// The library ends a line at a newline only; the protocol at a lone CR too.
+// Each row: a library place (line, byte column from 1) and the protocol
+// position it must become, in a text with a lone CR and a CR LF.
+TEST(TextLines, ALoneCarriageReturnEndsAProtocolLine) {
+    const std::string text = "[a]\nnote = old\rnew\r\nport = 1\n";
+    const TextLines lines(text);
+    EXPECT_EQ(lines.Count(), 5u); // "[a]", "note = old", "new", "port = 1", ""
+    EXPECT_EQ(lines.LibraryCount(), 4u);
+    EXPECT_EQ(lines.Line(text, 1), "note = old");
+    EXPECT_EQ(lines.Line(text, 2), "new");
+    struct Row {
+        std::size_t line, column, want_line, want_character;
+    };
+    for (const Row &r : {Row{1, 1, 0, 0}, Row{2, 1, 1, 0}, Row{2, 8, 1, 7},
+                         Row{2, 13, 2, 1}, Row{3, 1, 3, 0}, Row{3, 8, 3, 7}}) {
+        const Position p =
+            lines.FromPlace(text, r.line, r.column, Encoding::kUtf16);
+        EXPECT_EQ(p.line, r.want_line) << r.line << ":" << r.column;
+        EXPECT_EQ(p.character, r.want_character) << r.line << ":" << r.column;
+    }
+    EXPECT_EQ(lines.Offset(text, Position{2, 1}, Encoding::kUtf8),
+              text.find("ew"));
+    EXPECT_EQ(lines.PositionOf(text, text.find("port"), Encoding::kUtf8).line,
+              3u);
 }
 
 TEST_F(ServerTest, DiagnosticColumnsFollowTheEncoding) {
