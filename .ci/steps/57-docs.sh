@@ -7,7 +7,7 @@
 # test commands. The packages that the Debian commands install are removed
 # again, on failure too.
 set -euo pipefail
-packages=(libparams1 libparams-dev params-tools)
+packages=(libparams1 libparams-dev params-tools python3-params)
 for p in "${packages[@]}"; do
     if dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
         echo "$p is already installed; remove it first (apt-get remove $p)" >&2
@@ -15,8 +15,9 @@ for p in "${packages[@]}"; do
     fi
 done
 trap 'apt-get remove -y -q --purge "${packages[@]}" >/dev/null 2>&1 || true' EXIT
-# dpkg-buildpackage builds on one core unless told otherwise.
-export DEB_BUILD_OPTIONS="parallel=$(nproc)"
+# dpkg-buildpackage builds on one core unless told otherwise; the test
+# suite it runs on the way has run in 55-debian.sh's build already.
+export DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck"
 start=$(date +%s)
 bash .ci/docs_commands.sh docs/installing.md HACKING.md docs/windows.md
 echo "--- the documented commands: $(($(date +%s) - start))s"
