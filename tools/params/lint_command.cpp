@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <tuple>
 
 #include "command.h"
+#include "file_edit.h"
 #include "format.h"
 #include "lint.h"
+#include "parser_diagnostic.h"
 #include "read_files.h"
 #include "schema_use.h"
 
@@ -48,7 +51,8 @@ bool Fails(const LintReport &report, const std::string &fail_on) {
 // The schema's findings on `file` that the rules keep, when it has a
 // schema; false (after saying why) when the schema cannot be used.
 bool AddSchemaFindings(const LintRequest &request, const std::string &file,
-                       const RuleSet &rules, LintReport *report) {
+                       const params::source &source, const RuleSet &rules,
+                       LintReport *report) {
     bool failed = false;
     const std::optional<Schema> schema =
         SchemaFor(file, request.schema, &failed);
@@ -57,7 +61,7 @@ bool AddSchemaFindings(const LintRequest &request, const std::string &file,
     if (!schema)
         return true;
     const params::recording r =
-        params::record(QuerySource(file), QueryOptions(request.read));
+        params::record(source, QueryOptions(request.read));
     for (Problem &p : schema->Validate(r))
         if (rules.IsEnabled(p.rule))
             report->problems.push_back(std::move(p));
@@ -86,13 +90,26 @@ int RunLint(const LintRequest &request) {
         return kExitUsage;
     LintReport report;
     for (const std::string &file : request.files) {
-        LintInput in = LintInput::File(file);
+        // Standard input can be read once only: with a schema to check it
+        // against too, the lint and the schema share one copy of it.
+        const bool shared_stdin = file == "-" && request.schema.has_value();
+        std::string bytes;
+        if (shared_stdin &&
+            !ReadBounded(STDIN_FILENO, MaxFileSize(request.read), &bytes)) {
+            params_tools::PrintDiagnostic(stderr,
+                                          params_tools::CannotOpen("-", errno));
+            return kExitUnreadable;
+        }
+        LintInput in = shared_stdin ? LintInput::Bytes(bytes, "<stdin>")
+                                    : LintInput::File(file);
         in.follow_includes = request.read.follow_includes;
         in.max_file_size = MaxFileSize(request.read);
         LintReport one = Lint(in, rules);
         const bool parsed = one.all_parsed;
         report.Append(std::move(one));
-        if (parsed && !AddSchemaFindings(request, file, rules, &report))
+        const params::source source =
+            shared_stdin ? params::text(bytes, "<stdin>") : QuerySource(file);
+        if (parsed && !AddSchemaFindings(request, file, source, rules, &report))
             return kExitUsage;
     }
     SortByPlace(&report);
