@@ -10,10 +10,10 @@
 
 #include "command.h"
 #include "command_line.h"
-#include "guarded.h"
-#include "host/charset.h"
 #include "completion.h"
 #include "completion_values.h"
+#include "guarded.h"
+#include "host/charset.h"
 #include "options.h"
 #include "params/defaults.h"
 #include "rules.h"
