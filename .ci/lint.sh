@@ -40,7 +40,10 @@ tidy=(clang-tidy -p "$build" --quiet --extra-arg=-std=c++17)
 # time, each into a log of its own; both are reported before the verdict.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-git ls-files -z 'src/*.cpp' | xargs -0 -n1 -P"$jobs" "${tidy[@]}" \
+# The Windows unit is compiled (warnings as errors) by the MinGW build
+# alone: this machine has no <windows.h> for clang-tidy to read.
+git ls-files -z 'src/*.cpp' ':!src/host/platform_windows.cpp' |
+    xargs -0 -n1 -P"$jobs" "${tidy[@]}" \
     > "$logs/src" 2>&1 &
 src_pid=$!
 "${tidy[@]}" --line-filter='[{"name":"src/params/params.hpp"}]' \
