@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Which subschema a section or a name falls under, and what the schema says
 // of a parameter (its type, default, description).
+#include <algorithm>
 #include <regex>
 
 #include "schema_impl.h"
@@ -106,6 +107,38 @@ const json *parameter_schema(const schema::impl &s, std::string_view section,
     return find_property(s, *sec, name).schema;
 }
 
+namespace {
+
+// A value whose schema gives no type of its own but alternatives
+// (anyOf, oneOf) is read as the first of their types it converts to, so
+// that "13" meets {"type": "integer"} and "never" meets {"const": "never"}.
+// Text comes last: read first, it would keep "13" from the integer branch.
+std::vector<schema_type> branch_types(const json *parameter) {
+    std::vector<schema_type> out;
+    bool text = false;
+    for (const char *word : {"anyOf", "oneOf"}) {
+        const json *branches = keyword(parameter, word);
+        if (branches == nullptr || !branches->is_array())
+            continue;
+        for (const json &branch : *branches) {
+            if (keyword(&branch, "type") == nullptr) {
+                text = true;
+                continue;
+            }
+            for (schema_type type : known_types(&branch))
+                if (type == schema_type::string)
+                    text = true;
+                else if (std::find(out.begin(), out.end(), type) == out.end())
+                    out.push_back(type);
+        }
+    }
+    if (text && !out.empty())
+        out.push_back(schema_type::string);
+    return out;
+}
+
+} // namespace
+
 std::vector<schema_type> known_types(const json *parameter) {
     static const std::pair<std::string_view, schema_type> known[] = {
         {"string", schema_type::string},
@@ -116,7 +149,7 @@ std::vector<schema_type> known_types(const json *parameter) {
     std::vector<schema_type> out;
     const json *t = keyword(parameter, "type");
     if (t == nullptr)
-        return out;
+        return branch_types(parameter);
     // Compared as strings: a comparison of JSON values would make each word
     // a JSON value first.
     const auto add = [&](const json &each) {

@@ -6,6 +6,7 @@
 // names only the first unknown property of an object and has no notion of
 // the others.
 #include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <tuple>
 
@@ -124,6 +125,29 @@ std::string pattern_words(const json *schema) {
     return "does not match its pattern";
 }
 
+bool from_alternative(fault f, const json *subject) {
+    const auto lacks = [&](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (keyword(subject, w) != nullptr)
+                return false;
+        return true;
+    };
+    switch (f) {
+    case fault::type:
+        return lacks({"type"});
+    case fault::enumeration:
+        return lacks({"enum", "const"});
+    case fault::range:
+        return lacks({"minimum", "exclusiveMinimum", "maximum",
+                      "exclusiveMaximum", "minLength", "maxLength", "minItems",
+                      "maxItems", "multipleOf"});
+    case fault::pattern:
+        return lacks({"pattern", "format"});
+    default:
+        return false;
+    }
+}
+
 std::string did_you_mean(const std::vector<std::string> &names) {
     if (names.empty())
         return "";
@@ -233,6 +257,11 @@ class finder {
             if (index < items.size())
                 what += " (" + quote(items[index]) + ')';
         }
+        // A fault whose keyword the parameter's schema lacks came from one
+        // of its alternatives (anyOf, oneOf...): the combining keyword's
+        // own error reports the value, with words that fit.
+        if (from_alternative(f, subject))
+            return;
         std::string words;
         const char *rule = "schema-invalid";
         switch (f) {

@@ -150,6 +150,18 @@ const schema_case cases[] = {
      "[s]\na = 1\n[t]\n[s]\nb = 2\n", ""},
     {"not", PORT("{\"not\":{\"const\":\"x\"}}"), "[s]\nport = x\n",
      "schema-invalid@2:8"},
+// Alternatives with types of their own: the value is read as the first
+// type it converts to, text last.
+#define EITHER                                                                 \
+    PORT("{\"anyOf\":[{\"const\":\"never\"},{\"type\":\"integer\"}]}")
+    {"anyOf: an integer", EITHER, "[s]\nport = 13\n", ""},
+    {"anyOf: the text", EITHER, "[s]\nport = never\n", ""},
+    {"anyOf: neither", EITHER, "[s]\nport = x\n", "schema-invalid@2:8"},
+    {"oneOf: a number or a list",
+     PORT("{\"oneOf\":[{\"type\":\"number\"},{\"type\":\"array\","
+          "\"minItems\":2}]}"),
+     "[s]\nport = 1.5\n", ""},
+#undef EITHER
 };
 
 std::string describe(const params::schema_report &report) {
