@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 #include "lsp_fixture.h"
@@ -122,12 +121,27 @@ std::set<std::tuple<int, int, std::string>> LintOf(const std::string &file) {
     FILE *p = popen(
         (std::string(PARAMS_COMMAND) + " lint '" + file + "'").c_str(), "r");
     char line[4096];
-    const std::regex form(
-        "^(.*):([0-9]+):([0-9]+): (error|warning): .*\\[([a-z-]+)\\]\n?$");
+    // Read by hand: gcc 12's sanitizer builds reject <regex>'s inlined code.
     while (fgets(line, sizeof line, p) != nullptr) {
-        std::cmatch m;
-        if (std::regex_match(line, m, form) && m[1] == file)
-            out.emplace(std::stoi(m[2]) - 1, std::stoi(m[3]) - 1, m[5]);
+        const std::string text(line);
+        const std::string head = file + ":";
+        if (text.rfind(head, 0) != 0)
+            continue;
+        std::size_t at = head.size();
+        std::size_t used = 0;
+        const int row = std::stoi(text.substr(at), &used);
+        at += used + 1;
+        const int column = std::stoi(text.substr(at), &used);
+        const std::string level = text.substr(at + used);
+        const std::size_t open = text.rfind('[');
+        const std::size_t close = text.rfind(']');
+        if ((level.rfind(": error: ", 0) != 0 &&
+             level.rfind(": warning: ", 0) != 0) ||
+            open == std::string::npos || close == std::string::npos ||
+            close < open)
+            continue;
+        out.emplace(row - 1, column - 1,
+                    text.substr(open + 1, close - open - 1));
     }
     pclose(p);
     return out;
@@ -156,6 +170,7 @@ TEST(LspPipe, SameDiagnosticsAsLintThenAnOrderlyExit) {
             std::string::npos)
             got.emplace(x["range"]["start"]["line"],
                         x["range"]["start"]["character"], x["code"]);
+    EXPECT_FALSE(got.empty());
     EXPECT_EQ(got, LintOf(files.main));
     server.Send(Request(2, "shutdown", nullptr));
     EXPECT_TRUE(server.NextWith("id", 2).contains("result"));
