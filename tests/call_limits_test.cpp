@@ -257,6 +257,21 @@ TEST(IncludesByDefault, AnEditOfAnItemAnIncludeOverridesIsRefused) {
     params_edit_free(&r);
 }
 
+// AddressSanitizer's frames are several times the size of plain ones (their
+// redzones), so its build gets a stack to match: the cap is what is tested.
+#if defined(__SANITIZE_ADDRESS__)
+#define PARAMS_TEST_BIG_FRAMES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PARAMS_TEST_BIG_FRAMES 1
+#endif
+#endif
+#ifdef PARAMS_TEST_BIG_FRAMES
+constexpr std::size_t kSmallStack = 16 * 1024 * 1024;
+#else
+constexpr std::size_t kSmallStack = 512 * 1024;
+#endif
+
 // "No limit" on the depth of includes is the cap: a chain of 2,000
 // files, which ran a thread of a small stack out of it (a segfault), stops
 // at 256 levels with the error of a chain too deep.
@@ -273,7 +288,7 @@ TEST(IncludeDepth, AChainPastTheCapStopsWithAnErrorOnASmallStack) {
     } run{dir / "level0.conf", {}};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 512 * 1024);
+    pthread_attr_setstacksize(&attr, kSmallStack);
     pthread_t thread;
     ASSERT_EQ(pthread_create(
                   &thread, &attr,
