@@ -83,6 +83,16 @@ Ran RunParams(const std::vector<std::string> &args, const Streams &s,
             seconds};
 }
 
+// Without the schema layer, explain and schema infer are usage errors that
+// write nothing to standard output.
+#ifdef PARAMS_HAVE_SCHEMA
+constexpr bool kSchema = true;
+#else
+constexpr bool kSchema = false;
+#endif
+constexpr int kSchemaStatus = kSchema ? 3 : 2;
+constexpr const char *kNoSchema = "built without schema support";
+
 struct Case {
     const char *what;
     std::vector<std::string> args; // {file} stands for the edited file
@@ -175,8 +185,16 @@ TEST(CommandFaults, EverySubcommandFailsWhenItsOutputCannotBeWritten) {
           cannot},
          {"--help", {"--help"}, full, 3, cannot},
          {"get --help", {"get", "--help"}, full, 3, cannot},
-         {"explain", {"explain", schema, "server", "port"}, full, 3, cannot},
-         {"schema infer", {"schema", "infer", "{file}"}, full, 3, cannot},
+         {"explain",
+          {"explain", schema, "server", "port"},
+          full,
+          kSchemaStatus,
+          kSchema ? cannot : kNoSchema},
+         {"schema infer",
+          {"schema", "infer", "{file}"},
+          full,
+          kSchemaStatus,
+          kSchema ? cannot : kNoSchema},
          {"dump", {"dump", "{file}"}, full, 3, "standard output"}},
         kConf);
 }
