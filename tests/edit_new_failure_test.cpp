@@ -14,66 +14,9 @@
 #include "host/alloc.h"
 #include "params/edit.h"
 
-namespace {
-
-// Counts operator new calls while `counting`; the call numbered `fail_at`
-// throws.
-bool counting = false;
-long calls = 0;
-long fail_at = 0;
-
-} // namespace
-
-void *operator new(std::size_t size) {
-    if (counting && ++calls == fail_at)
-        throw std::bad_alloc();
-    if (void *p = std::malloc(size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t size) { return operator new(size); }
-
-// Out of line, so that the compiler, which sees a new and a free() meet,
-// does not take them for a mismatch.
-[[gnu::noinline]] static void Release(void *p) noexcept { std::free(p); }
-void operator delete(void *p) noexcept { Release(p); }
-void operator delete[](void *p) noexcept { Release(p); }
-void operator delete(void *p, std::size_t) noexcept { Release(p); }
-void operator delete[](void *p, std::size_t) noexcept { Release(p); }
+#include "support/failing_new.h"
 
 namespace {
-
-// The host's blocks, counted without operator new (the counting
-// allocator of the other tests keeps its log in containers).
-long live_blocks = 0;
-
-void *HostMalloc(void *, size_t size) {
-    void *p = std::malloc(size != 0 ? size : 1);
-    live_blocks += p != nullptr ? 1 : 0;
-    return p;
-}
-void *HostRealloc(void *, void *block, size_t size) {
-    void *p = std::realloc(block, size != 0 ? size : 1);
-    live_blocks += p != nullptr && block == nullptr ? 1 : 0;
-    return p;
-}
-void HostFree(void *, void *block) {
-    live_blocks -= block != nullptr ? 1 : 0;
-    std::free(block);
-}
-
-class HostBlocks {
-  public:
-    HostBlocks() {
-        const params_allocator a = {HostMalloc, HostRealloc, HostFree, nullptr};
-        params_set_allocator(&a);
-        live_blocks = 0;
-    }
-    ~HostBlocks() { params_set_allocator(nullptr); }
-    HostBlocks(const HostBlocks &) = delete;
-    HostBlocks &operator=(const HostBlocks &) = delete;
-    long live() const { return live_blocks; }
-};
 
 struct Outcome {
     params_edit_status status;
