@@ -46,8 +46,12 @@ def extension():
     schema = has_schema_headers()
     module = [s for s in sources("python")
               if not s.endswith("schema.cpp" if not schema else "_off.cpp")]
+    # The host layer has one unit for each kind of system: this one's.
+    other_system = ("platform_posix.cpp" if os.name == "nt"
+                    else "platform_windows.cpp")
     library = [s for layer in ("params", "editor", "lint", "host")
-               for s in sources("src/" + layer)]
+               for s in sources("src/" + layer)
+               if not s.endswith(other_system)]
     if schema:
         library += sources("src/schema")
     return Pybind11Extension(
