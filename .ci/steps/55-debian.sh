@@ -133,8 +133,10 @@ bash -c '. /usr/share/bash-completion/completions/params
     COMP_WORDS=(params get "$1" ""); COMP_CWORD=3; _params_complete
     [[ " ${COMPREPLY[*]} " == *" global "* ]]' _ "$sample"
 
+# Debian's interpreter: the package is built for it, and a python3 found
+# first on PATH (pyenv, a virtual environment) does not read dist-packages.
 echo "--- python3-params"
-python3 -c 'import sys, params
+/usr/bin/python3 -c 'import sys, params
 assert params.load(sys.argv[1]).get("global", "name") == "consumer test"
 print("params module:", params.__file__)' "$sample"
 
