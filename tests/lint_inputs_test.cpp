@@ -538,6 +538,126 @@ TEST(CppWrapper, WordsARecordedMessageAsTheLintDoes) {
     EXPECT_FALSE(params::lint_message(r.messages[1], r).has_value());
 }
 
+// ---- The lint's parse handed over (params_lint_observed) -----------------
+
+// Every field of a recording, one line per file, item, message and event.
+std::vector<std::string> Fields(const params::recording &r) {
+    const auto place = [](const params::recorded_location &w) {
+        std::string s;
+        for (const std::size_t n :
+             {w.file, w.line, w.column, w.offset, w.length, w.lines,
+              w.value_line, w.value_column, w.value_offset})
+            s += std::to_string(n) + ",";
+        return s;
+    };
+    std::vector<std::string> out;
+    for (const params::recorded_file &f : r.files)
+        out.push_back("F " + std::to_string(f.id) + " " + f.name + " " +
+                      std::to_string(f.depth) + " " +
+                      std::to_string(f.parent) + " " +
+                      std::to_string(f.include_item) + " " +
+                      std::to_string(f.ended) + " " +
+                      params::result_name(f.result) + " " +
+                      std::to_string(f.error) + " " +
+                      std::to_string(f.stop.at_nul) + "," +
+                      std::to_string(f.stop.offset) + "," +
+                      std::to_string(f.stop.line) + "," +
+                      std::to_string(f.stop.length));
+    for (const params::recorded_item &i : r.items)
+        out.push_back("I " + std::to_string(static_cast<int>(i.kind)) + " " +
+                      i.name + "=" + i.value + " " +
+                      std::to_string(i.section) + " " + place(i.where));
+    for (const params::recorded_message &m : r.messages)
+        out.push_back("M " + std::to_string(m.code) + " " +
+                      std::to_string(m.level) + " " + m.text + "|" + m.body +
+                      "|" + m.func + "|" + m.subject + "|" + m.detail + "|" +
+                      m.source + ":" + std::to_string(m.source_line) + " " +
+                      place(m.where));
+    for (const params::record_event &e : r.events)
+        out.push_back("E " + std::to_string(static_cast<int>(e.what)) + " " +
+                      std::to_string(e.index));
+    out.push_back("R " + std::string(params::result_name(r.outcome.result)));
+    return out;
+}
+
+struct ObservedCase {
+    const char *name;
+    std::map<std::string, std::string> files; // main.conf is linted
+};
+
+void PrintTo(const ObservedCase &c, std::ostream *os) { *os << c.name; }
+
+class ObservedTest : public testing::TestWithParam<ObservedCase> {};
+
+// What the lint hands over is what params::record keeps of the same input,
+// field for field, and the findings are params_lint()'s.
+TEST_P(ObservedTest, HandsOverTheParseThatRecordKeeps) {
+    const ObservedCase &c = GetParam();
+    const TempDir dir;
+    for (const auto &[name, bytes] : c.files)
+        dir.Write(name, bytes);
+    const std::string main = dir / "main.conf";
+    const params_options input = FileInput(main);
+    params::recording parse;
+    const params::lint_report observed = params::lint(input, {}, &parse);
+    const params::recording whole = params::record(params::file(main));
+    EXPECT_EQ(Fields(parse), Fields(whole));
+    const LintRun run = Lint(input);
+    ASSERT_EQ(observed.findings.size(), run.lines.size());
+    for (std::size_t i = 0; i < run.lines.size(); ++i)
+        EXPECT_EQ(observed.findings[i].rule, run.rules[i]);
+    EXPECT_EQ(observed.files, run.files);
+}
+
+const ObservedCase kObservedCases[] = {
+    {"SectionsParametersAndContinuations",
+     {{"main.conf", "x = 0\n[a]\n  b = 1 \\\n  2\n[a] junk\nb = 3\n"}}},
+    {"IncludesTheirMessagesAndFileEnds",
+     {{"main.conf", "[a]\ninclude = sub.conf\ninclude = none.conf\ny = 2\n"},
+      {"sub.conf", "[b]\noops\n"}}},
+    {"AStopByAMalformedHeader", {{"main.conf", "[a]\nx = 1\n[b\ny = 2\n"}}},
+    {"ANulByte", {{"main.conf", "[a]\nx = 1\n\0y = 2\n"s}}},
+};
+INSTANTIATE_TEST_SUITE_P(Observed, ObservedTest,
+                         testing::ValuesIn(kObservedCases),
+                         [](const auto &info) { return info.param.name; });
+
+// Standard input is read once, by the lint, and the events still come.
+TEST(Observed, StandardInputIsReadOnceForTheLintAndTheEvents) {
+    const TempDir dir;
+    const std::string path = dir.Write("in.conf", "[a]\nx = 1\n[a]\n");
+    const StdinFrom redirect(path);
+    params::recording parse;
+    const params::lint_report report = params::lint(FileInput("-"), {}, &parse);
+    ASSERT_EQ(report.findings.size(), 1u);
+    EXPECT_EQ(report.findings[0].rule, "duplicate-section");
+    ASSERT_EQ(parse.items.size(), 3u);
+    EXPECT_EQ(parse.items[1].value, "1");
+    EXPECT_EQ(parse.files.at(0).name, "<stdin>");
+}
+
+// A null set of handlers is params_lint(); handlers left null are skipped.
+TEST(Observed, NullHandlersAreNotCalled) {
+    const std::string text = "[a]\nx = 1\n";
+    const params_options input = TextInput(text, "t.conf");
+    params_options events{};
+    std::size_t sections = 0;
+    events.user = &sections;
+    events.on_section = [](void *user, char *, const params_location *where) {
+        ++*static_cast<std::size_t *>(user);
+        return where != nullptr && where->line == 1 ? 1 : 0;
+    };
+    params_lint_summary summary{};
+    EXPECT_EQ(params_lint_observed(&input, nullptr, &events, &summary),
+              PARAMS_LINT_DONE);
+    EXPECT_EQ(sections, 1u);
+    EXPECT_EQ(summary.result, PARAMS_PARSED);
+    EXPECT_EQ(params_lint_observed(&input, nullptr, nullptr, &summary),
+              PARAMS_LINT_DONE);
+    EXPECT_EQ(params_lint_observed(nullptr, nullptr, &events, &summary),
+              PARAMS_LINT_BAD_ARGUMENT);
+}
+
 // ---- The same findings as the command ----------------------------------
 
 #ifdef PARAMS_COMMAND

@@ -128,6 +128,21 @@ PARAMS_API params_lint_status params_lint(const params_options *input,
                                           params_lint_summary *summary);
 
 /*
+ * Lints as params_lint() does, and hands every event of the lint's own
+ * parse to `events`' handlers as well, with events->user: each section and
+ * parameter (with its location), each message the lint keeps (levels 0
+ * and 1) and each file's end, as params_parse() would hand them with
+ * locations on. The other fields of `events` are not used, and what its
+ * handlers return is ignored: the lint reads the whole input. So a caller
+ * that needs the items as well as the findings (to check them against a
+ * schema, say) reads and parses the input once. A null `events` is
+ * params_lint().
+ */
+PARAMS_API params_lint_status params_lint_observed(
+    const params_options *input, const params_lint_options *lint,
+    const params_options *events, params_lint_summary *summary);
+
+/*
  * One message of a parse as the finding the lint makes of it, so that a
  * tool can word a parser error as `params lint` does: calls `handler` once
  * with it (its related place is never set), or not at all for a message

@@ -148,11 +148,69 @@ to_name_list(const std::vector<std::string> &v) {
     return out;
 }
 
+
+// The lint's parse kept as params::record keeps one, from the events that
+// params_lint_observed() hands over; the first exception is kept for after
+// the call.
+struct lint_recorder {
+    recording *out;
+    detail::recorder keep;
+    std::exception_ptr error;
+
+    explicit lint_recorder(recording *r) : out(r), keep(*r) {}
+
+    template <class F> static int guarded(void *user, F &&f) noexcept {
+        auto *self = static_cast<lint_recorder *>(user);
+        if (self->error)
+            return 1;
+        try {
+            f(*self);
+        } catch (...) {
+            self->error = std::current_exception();
+        }
+        return 1;
+    }
+    static int on_section(void *user, char *name,
+                          const params_location *where) noexcept {
+        return guarded(user, [&](lint_recorder &self) {
+            self.keep.section(section{name, to_location(where)});
+        });
+    }
+    static int on_parameter(void *user, char *name, char *value,
+                            const params_location *where) noexcept {
+        return guarded(user, [&](lint_recorder &self) {
+            self.keep.parameter(parameter{name, value, to_location(where)});
+        });
+    }
+    static void on_message(void *user, const params_message *m) noexcept {
+        const auto view = [](const char *s) {
+            return s != nullptr ? std::string_view(s) : std::string_view();
+        };
+        guarded(user, [&](lint_recorder &self) {
+            self.keep.message(message{
+                m->level, m->text, m->body, m->func, view(m->file), m->line,
+                m->column, m->code, view(m->subject), view(m->detail),
+                m->file_id, view(m->source), m->source_line});
+        });
+    }
+    static void on_file(void *user, const params_file_event *e) noexcept {
+        guarded(user, [&](lint_recorder &self) {
+            self.keep.file_end(file_event{
+                e->file, e->depth, static_cast<params::result>(e->result),
+                e->error, e->stop, e->file_id, e->parent_id});
+        });
+    }
+};
+
 } // namespace detail
 
-// Lints the input that `input` describes as params_lint() does.
-inline lint_report lint(const params_options &input,
-                        const lint_rules &rules = {}) {
+// Lints the input that `input` describes as params_lint() does; with
+// `parse`, that parse is kept there too, as params::record(input) would
+// keep it at the lint's message level (errors and skipped lines), so that
+// the input is read once for both; of its outcome only the result is set
+// (the summary's).
+inline lint_report lint(const params_options &input, const lint_rules &rules,
+                        recording *parse) {
     lint_report report;
     detail::lint_collector collect{&report, &report.findings, nullptr};
     const std::vector<const char *> enable = detail::to_name_list(rules.enable);
@@ -165,9 +223,23 @@ inline lint_report lint(const params_options &input,
     o.on_finding = &detail::lint_collector::on_finding;
     o.on_file = &detail::lint_collector::on_file;
     params_lint_summary summary{};
-    const params_lint_status status = params_lint(&input, &o, &summary);
+    std::optional<detail::lint_recorder> keep;
+    params_options events{};
+    if (parse != nullptr) {
+        *parse = recording{};
+        keep.emplace(parse);
+        events.user = &*keep;
+        events.on_section = &detail::lint_recorder::on_section;
+        events.on_parameter = &detail::lint_recorder::on_parameter;
+        events.on_message = &detail::lint_recorder::on_message;
+        events.on_file = &detail::lint_recorder::on_file;
+    }
+    const params_lint_status status = params_lint_observed(
+        &input, &o, parse != nullptr ? &events : nullptr, &summary);
     if (collect.error)
         std::rethrow_exception(collect.error);
+    if (keep && keep->error)
+        std::rethrow_exception(keep->error);
     if (status == PARAMS_LINT_UNKNOWN_RULE)
         throw lint_unknown_rule(summary.unknown_rule);
     if (status != PARAMS_LINT_DONE)
@@ -175,7 +247,14 @@ inline lint_report lint(const params_options &input,
     report.errors = summary.errors;
     report.warnings = summary.warnings;
     report.result = static_cast<params::result>(summary.result);
+    if (parse != nullptr)
+        parse->outcome = outcome{report.result, 0, 0};
     return report;
+}
+
+inline lint_report lint(const params_options &input,
+                        const lint_rules &rules = {}) {
+    return lint(input, rules, nullptr);
 }
 
 // One parser message as the finding the lint makes of it (rule, level,

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "lint/event_tee.h"
 #include "params/record.hpp"
 
 namespace params {
@@ -104,6 +105,35 @@ std::optional<SourceText> BytesOf(const Input &in, const recorded_file &f) {
     return std::nullopt;
 }
 
+// params::record, with each event handed to `events` as well, after the
+// recording has copied it.
+recording RecordTelling(const source &in, options opts,
+                        const params_options *events) {
+    recording out;
+    detail::recorder r(out);
+    opts.locations = true;
+    opts.on_message = [&](const message &m) {
+        r.message(m);
+        TellMessage(events, m);
+    };
+    opts.on_file = [&](const file_event &e) {
+        r.file_end(e);
+        TellFile(events, e);
+    };
+    out.outcome = parse(
+        in,
+        [&](const section &s) {
+            r.section(s);
+            TellSection(events, s);
+        },
+        [&](const parameter &p) {
+            r.parameter(p);
+            TellParameter(events, p);
+        },
+        opts);
+    return out;
+}
+
 std::vector<FileSeen> FilesOf(const recording &r) {
     std::vector<FileSeen> files;
     for (const recorded_file &f : r.files)
@@ -177,9 +207,10 @@ void Order(const std::vector<FileSeen> &files, Findings *findings) {
 
 } // namespace
 
-LintRun Lint(const params_options &input, const RuleSet &rules) {
+LintRun Lint(const params_options &input, const RuleSet &rules,
+             const params_options *events) {
     const Input in = PrepareInput(input);
-    const recording r = record(SourceOf(in), in.parse);
+    const recording r = RecordTelling(SourceOf(in), in.parse, events);
 
     Findings all;
     CheckMessages(r, &all);

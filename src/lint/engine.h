@@ -29,9 +29,11 @@ struct LintRun {
     params_result result = PARAMS_PARSED;
 };
 
-// Lints the input that `input` describes (its handlers unused). Only
+// Lints the input that `input` describes (its handlers unused), handing
+// each event of the parse to `events`' handlers too when it is set. Only
 // memory running out throws.
-LintRun Lint(const params_options &input, const RuleSet &rules);
+LintRun Lint(const params_options &input, const RuleSet &rules,
+             const params_options *events = nullptr);
 
 } // namespace lint_engine
 } // namespace params

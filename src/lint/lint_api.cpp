@@ -52,6 +52,7 @@ std::string_view View(const char *s) {
 
 params_lint_status Run(const params_options &input,
                        const params_lint_options &lint,
+                       const params_options *events,
                        params_lint_summary *summary) {
     RuleSet rules;
     summary->unknown_rule = Apply(lint.enable, true, &rules);
@@ -60,7 +61,7 @@ params_lint_status Run(const params_options &input,
     if (summary->unknown_rule != nullptr)
         return PARAMS_LINT_UNKNOWN_RULE;
 
-    const LintRun run = Lint(input, rules);
+    const LintRun run = Lint(input, rules, events);
     summary->result = run.result;
     summary->files = run.files.size();
     if (lint.on_file != nullptr)
@@ -86,6 +87,14 @@ namespace engine = params::lint_engine;
 extern "C" params_lint_status params_lint(const params_options *input,
                                           const params_lint_options *lint,
                                           params_lint_summary *summary) {
+    return params_lint_observed(input, lint, nullptr, summary);
+}
+
+extern "C" params_lint_status
+params_lint_observed(const params_options *input,
+                     const params_lint_options *lint,
+                     const params_options *events,
+                     params_lint_summary *summary) {
     params_lint_summary ignored;
     params_lint_summary *out = summary != nullptr ? summary : &ignored;
     *out = params_lint_summary{};
@@ -93,7 +102,8 @@ extern "C" params_lint_status params_lint(const params_options *input,
         return PARAMS_LINT_BAD_ARGUMENT;
     const params_lint_options defaults{};
     try {
-        return engine::Run(*input, lint != nullptr ? *lint : defaults, out);
+        return engine::Run(*input, lint != nullptr ? *lint : defaults, events,
+                           out);
     } catch (...) {
         // Only memory runs out in the engine; the parse has returned by
         // then, and what was handed out stays handed out.

@@ -124,10 +124,18 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
+// Whether the parser could have folded a blank of the raw name: only a
+// tab, two blanks in a row or a continuation break can be folded, and most
+// names have none, which this says without marking the breaks.
+bool MayFoldBlanks(std::string_view raw) {
+    return raw.find_first_of("\t\n") != std::string_view::npos ||
+           raw.find("  ") != std::string_view::npos;
+}
+
 void CheckNameBlanks(const FileView &file, const recorded_item &item,
                      const ItemText &t, const SourceText &text, Findings *out) {
     const auto raw = RawName(item, t);
-    if (!raw)
+    if (!raw || !MayFoldBlanks(raw->bytes))
         return;
     const std::vector<NameByte> name = Trimmed(*raw);
     const auto folded = FoldedBlank(name);

@@ -69,7 +69,8 @@ params::lint_rules RulesOf(const RuleSet &rules) {
 
 } // namespace
 
-LintReport Lint(const LintInput &in, const RuleSet &rules) {
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                params::recording *parse) {
     params_options input{};
     if (in.is_bytes) {
         input.text = in.bytes.data();
@@ -80,7 +81,7 @@ LintReport Lint(const LintInput &in, const RuleSet &rules) {
     }
     input.ignore_includes = in.follow_includes ? 0 : 1;
     input.max_file_size = in.max_file_size;
-    params::lint_report found = params::lint(input, RulesOf(rules));
+    params::lint_report found = params::lint(input, RulesOf(rules), parse);
     LintReport report;
     for (params::lint_finding &f : found.findings)
         report.problems.push_back(ProblemOf(std::move(f)));

@@ -22,6 +22,10 @@
 
 #include "rules.h"
 
+namespace params {
+struct recording;
+} // namespace params
+
 namespace params_cli {
 
 // A place in a file. Lines and columns count from 1 and columns count
@@ -78,8 +82,11 @@ struct LintReport {
     void Append(LintReport other);
 };
 
-// Lints `in` with the library, applying the enabled rules.
-LintReport Lint(const LintInput &in, const RuleSet &rules);
+// Lints `in` with the library, applying the enabled rules; with `parse`,
+// the lint's own parse is kept there too (params::lint's), so that a
+// schema checks the same items without reading the input again.
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                params::recording *parse = nullptr);
 
 } // namespace params_cli
 

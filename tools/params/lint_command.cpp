@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -48,24 +47,12 @@ bool Fails(const LintReport &report, const std::string &fail_on) {
     return !report.problems.empty();
 }
 
-// The schema's findings on `file` that the rules keep, when it has a
-// schema; false (after saying why) when the schema cannot be used.
-bool AddSchemaFindings(const LintRequest &request, const std::string &file,
-                       const params::source &source, const RuleSet &rules,
-                       LintReport *report) {
-    bool failed = false;
-    const std::optional<Schema> schema =
-        SchemaFor(file, request.schema, &failed);
-    if (failed)
-        return false;
-    if (!schema)
-        return true;
-    const params::recording r =
-        params::record(source, QueryOptions(request.read));
-    for (Problem &p : schema->Validate(r))
+// The schema's findings on the parse that the rules keep.
+void AddSchemaFindings(const Schema &schema, const params::recording &parse,
+                       const RuleSet &rules, LintReport *report) {
+    for (Problem &p : schema.Validate(parse))
         if (rules.IsEnabled(p.rule))
             report->problems.push_back(std::move(p));
-    return true;
 }
 
 // The problems in file order (the files as the report met them), each
@@ -90,27 +77,22 @@ int RunLint(const LintRequest &request) {
         return kExitUsage;
     LintReport report;
     for (const std::string &file : request.files) {
-        // Standard input can be read once only: with a schema to check it
-        // against too, the lint and the schema share one copy of it.
-        const bool shared_stdin = file == "-" && request.schema.has_value();
-        std::string bytes;
-        if (shared_stdin &&
-            !ReadBounded(STDIN_FILENO, MaxFileSize(request.read), &bytes)) {
-            params_tools::PrintDiagnostic(stderr,
-                                          params_tools::CannotOpen("-", errno));
-            return kExitUnreadable;
-        }
-        LintInput in = shared_stdin ? LintInput::Bytes(bytes, "<stdin>")
-                                    : LintInput::File(file);
+        bool failed = false;
+        const std::optional<Schema> schema =
+            SchemaFor(file, request.schema, &failed);
+        if (failed)
+            return kExitUsage;
+        // With a schema, the lint's parse is kept for it: the file (or
+        // standard input, which can be read once only) is read once.
+        LintInput in = LintInput::File(file);
         in.follow_includes = request.read.follow_includes;
         in.max_file_size = MaxFileSize(request.read);
-        LintReport one = Lint(in, rules);
+        params::recording parse;
+        LintReport one = Lint(in, rules, schema ? &parse : nullptr);
         const bool parsed = one.all_parsed;
         report.Append(std::move(one));
-        const params::source source =
-            shared_stdin ? params::text(bytes, "<stdin>") : QuerySource(file);
-        if (parsed && !AddSchemaFindings(request, file, source, rules, &report))
-            return kExitUsage;
+        if (parsed && schema)
+            AddSchemaFindings(*schema, parse, rules, &report);
     }
     SortByPlace(&report);
 
