@@ -222,6 +222,10 @@ std::string CheckReparse(const std::string &bytes, const ParseEvent &item,
     again.options.locations = 1;
     again.options.own_level = 1;
     again.options.level = -1; // silent: the span may not be all of a line
+    // An include's span is its parameter alone: following it (a path that
+    // resolves without the including file's directory) would add the
+    // included file's items.
+    again.options.ignore_includes = 1;
     again.messages = false;
     again.files = false;
     again.Run(entry);
