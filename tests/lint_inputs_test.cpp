@@ -552,21 +552,18 @@ std::vector<std::string> Fields(const params::recording &r) {
     };
     std::vector<std::string> out;
     for (const params::recorded_file &f : r.files)
-        out.push_back("F " + std::to_string(f.id) + " " + f.name + " " +
-                      std::to_string(f.depth) + " " +
-                      std::to_string(f.parent) + " " +
-                      std::to_string(f.include_item) + " " +
-                      std::to_string(f.ended) + " " +
-                      params::result_name(f.result) + " " +
-                      std::to_string(f.error) + " " +
-                      std::to_string(f.stop.at_nul) + "," +
-                      std::to_string(f.stop.offset) + "," +
-                      std::to_string(f.stop.line) + "," +
-                      std::to_string(f.stop.length));
+        out.push_back(
+            "F " + std::to_string(f.id) + " " + f.name + " " +
+            std::to_string(f.depth) + " " + std::to_string(f.parent) + " " +
+            std::to_string(f.include_item) + " " + std::to_string(f.ended) +
+            " " + params::result_name(f.result) + " " +
+            std::to_string(f.error) + " " + std::to_string(f.stop.at_nul) +
+            "," + std::to_string(f.stop.offset) + "," +
+            std::to_string(f.stop.line) + "," + std::to_string(f.stop.length));
     for (const params::recorded_item &i : r.items)
         out.push_back("I " + std::to_string(static_cast<int>(i.kind)) + " " +
-                      i.name + "=" + i.value + " " +
-                      std::to_string(i.section) + " " + place(i.where));
+                      i.name + "=" + i.value + " " + std::to_string(i.section) +
+                      " " + place(i.where));
     for (const params::recorded_message &m : r.messages)
         out.push_back("M " + std::to_string(m.code) + " " +
                       std::to_string(m.level) + " " + m.text + "|" + m.body +

@@ -148,7 +148,6 @@ to_name_list(const std::vector<std::string> &v) {
     return out;
 }
 
-
 // The lint's parse kept as params::record keeps one, from the events that
 // params_lint_observed() hands over; the first exception is kept for after
 // the call.

@@ -22,15 +22,15 @@ Place At(const FileView &file, const SourceText &text, std::size_t offset) {
 void CheckNulBytes(const FileView &file, const SourceText &text,
                    Findings *out) {
     const std::string_view bytes = text.bytes();
-    const bool ended_at_nul = file.file.stop.at_nul != 0;
+    const bool ended_at_nul = file.file().stop.at_nul != 0;
     const std::size_t last =
-        ended_at_nul ? file.file.stop.offset : bytes.size() - 1;
+        ended_at_nul ? file.file().stop.offset : bytes.size() - 1;
     std::size_t reported_line = 0;
     for (std::size_t i = bytes.find('\0');
          i != std::string_view::npos && i <= last && i < bytes.size();
          i = bytes.find('\0', i + 1)) {
         const Place where = At(file, text, i);
-        if (ended_at_nul && i == file.file.stop.offset) {
+        if (ended_at_nul && i == file.file().stop.offset) {
             Add(out, RuleId::kNulByte, where,
                 "NUL byte: the parse ends here, and the remaining " +
                     CountOf(bytes.size() - i - 1, "byte") +

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The findings of the lint and the checks that make them, each group over
-// what params::record kept of the parse; engine.cpp runs them all.
+// the parse's events as params::record_each hands them; engine.cpp runs
+// them all.
 #ifndef PARAMS_LINT_ENGINE_CHECKS_H
 #define PARAMS_LINT_ENGINE_CHECKS_H
 
 #include <cstddef>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,25 +66,55 @@ struct MessageView {
 // (progress, the summary after a stop).
 std::optional<Finding> FindingOf(const MessageView &m);
 
-// One reading of a file, as the checks see it.
+// One reading of a file, as the checks see it while the parse runs: its
+// number, and the parse as params::record_each holds it at the moment (the
+// files so far, the item at hand, the section header it belongs to).
 struct FileView {
-    const recording &all;
-    const recorded_file &file;
-    std::vector<std::reference_wrapper<const recorded_item>> items; // in order
+    const recording &now;
+    std::size_t id;
 
+    const recorded_file &file() const { return now.files.at(id); }
     Place At(std::size_t line, std::size_t column) const {
-        return Place{file.name, file.id, line, column};
+        return Place{file().name, id, line, column};
     }
 };
 
-// Repeated sections and names, and parameters before any header: the
-// items alone.
-void CheckItems(const FileView &file, Findings *out);
+// What the item checks find, each check's apart, in the order the checks
+// have always been run (the order findings at one place come in).
+struct ItemFindings {
+    Findings sections;      // repeated headers
+    Findings names;         // repeated names
+    Findings before_header; // parameters before any header
+};
 
-// What the items' source bytes show: names whose blanks were folded, text
+// Repeated sections and names, and parameters before any header, over the
+// items of one reading of a file as they come: a header or a parameter
+// before any header is reported at once; a name set again is reported at
+// the file's end, when the value that wins (the last) is known. What it
+// keeps is a line and column for each section and each name, not the
+// items.
+class ItemChecks {
+  public:
+    ItemChecks();
+    ~ItemChecks();
+    ItemChecks(const ItemChecks &) = delete;
+    ItemChecks &operator=(const ItemChecks &) = delete;
+
+    // `header` numbers the section header that `item` comes under, among
+    // all the parse's headers so far (the item's own, for a header).
+    void Check(const FileView &file, const recorded_item &item,
+               std::size_t header, ItemFindings *out);
+    void Finish(const FileView &file, ItemFindings *out);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// What an item's source bytes show: a name whose blanks were folded, text
 // after a header, continuations into lines that look like no continuation.
-void CheckItemTexts(const FileView &file, const SourceText &text,
-                    Findings *out);
+void CheckItemText(const FileView &file, const recorded_item &item,
+                   const SourceText &text, Findings *out);
 
 // The bytes as a whole: NUL bytes, stray byte-order marks, line ends.
 void CheckBytes(const FileView &file, const SourceText &text, Findings *out);

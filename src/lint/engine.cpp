@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -34,10 +35,12 @@ namespace {
 // are in memory, and the options for params::record.
 struct Input {
     options parse = record_options();
-    std::string path;                // when read by path
-    std::optional<std::string> text; // its bytes, when in memory
-    std::string given_name;          // the caller's display name, if any
-    std::string name;                // its display name
+    std::string path; // when read by path
+    // Its bytes, when in memory: the caller's, or those read here.
+    std::optional<std::string_view> text;
+    std::optional<std::string> read;
+    std::string given_name; // the caller's display name, if any
+    std::string name;       // its display name
 };
 
 source SourceOf(const Input &in) {
@@ -77,7 +80,7 @@ Input PrepareInput(const params_options &o) {
     in.parse = ParseOptionsOf(o);
     in.given_name = o.name != nullptr ? o.name : "";
     if (o.text != nullptr) {
-        in.text = std::string(o.text, o.length);
+        in.text = std::string_view(o.text, o.length);
         in.name = !in.given_name.empty() ? in.given_name : "<text>";
         return in;
     }
@@ -87,60 +90,13 @@ Input PrepareInput(const params_options &o) {
               : is_stdin             ? "<stdin>"
                                      : in.path;
     // When it cannot be read here, the parse says why.
-    if (is_stdin || IsPipeOrDevice(in.path.c_str()))
-        in.text =
+    if (is_stdin || IsPipeOrDevice(in.path.c_str())) {
+        in.read =
             LoadFile(is_stdin ? "/dev/stdin" : in.path, in.parse.max_file_size);
+        if (in.read)
+            in.text = std::string_view(*in.read);
+    }
     return in;
-}
-
-// The bytes of each reading of a file, loaded when its checks need them.
-std::optional<SourceText> BytesOf(const Input &in, const recorded_file &f) {
-    if (f.id == 0 && in.text)
-        return SourceText(*in.text);
-    if (!f.opened())
-        return std::nullopt;
-    if (auto bytes =
-            LoadFile(f.id == 0 ? in.path : f.name, in.parse.max_file_size))
-        return SourceText(std::move(*bytes));
-    return std::nullopt;
-}
-
-// params::record, with each event handed to `events` as well, after the
-// recording has copied it.
-recording RecordTelling(const source &in, options opts,
-                        const params_options *events) {
-    recording out;
-    detail::recorder r(out);
-    opts.locations = true;
-    opts.on_message = [&](const message &m) {
-        r.message(m);
-        TellMessage(events, m);
-    };
-    opts.on_file = [&](const file_event &e) {
-        r.file_end(e);
-        TellFile(events, e);
-    };
-    out.outcome = parse(
-        in,
-        [&](const section &s) {
-            r.section(s);
-            TellSection(events, s);
-        },
-        [&](const parameter &p) {
-            r.parameter(p);
-            TellParameter(events, p);
-        },
-        opts);
-    return out;
-}
-
-std::vector<FileSeen> FilesOf(const recording &r) {
-    std::vector<FileSeen> files;
-    for (const recorded_file &f : r.files)
-        if (std::none_of(files.begin(), files.end(),
-                         [&](const FileSeen &s) { return s.name == f.name; }))
-            files.push_back(FileSeen{f.name, f.id});
-    return files;
 }
 
 MessageView ViewOf(const recorded_message &m, const recording &r) {
@@ -153,27 +109,6 @@ MessageView ViewOf(const recorded_message &m, const recording &r) {
     v.where = Place{r.file_of(m.where).name, m.where.file, m.where.line,
                     m.where.column};
     return v;
-}
-
-void CheckMessages(const recording &r, Findings *out) {
-    for (const recorded_message &m : r.messages)
-        if (auto f = FindingOf(ViewOf(m, r)))
-            out->push_back(std::move(*f));
-}
-
-void CheckFiles(const Input &in, const recording &r, Findings *out) {
-    std::vector<std::vector<std::reference_wrapper<const recorded_item>>> items(
-        r.files.size());
-    for (const recorded_item &item : r.items)
-        items.at(item.where.file).emplace_back(item);
-    for (const recorded_file &f : r.files) {
-        const FileView file{r, f, std::move(items[f.id])};
-        CheckItems(file, out);
-        if (const auto text = BytesOf(in, f)) {
-            CheckItemTexts(file, *text, out);
-            CheckBytes(file, *text, out);
-        }
-    }
 }
 
 bool HasRule(const Findings &findings, RuleId rule) {
@@ -205,26 +140,171 @@ void Order(const std::vector<FileSeen> &files, Findings *findings) {
                     findings->end());
 }
 
+// The bytes of a reading of a file, for its checks.
+std::optional<SourceText> BytesOf(const Input &in, const recorded_file &f) {
+    if (f.id == 0 && in.text)
+        return SourceText(*in.text);
+    return SourceText::Load(f.id == 0 ? in.path : f.name,
+                            in.parse.max_file_size);
+}
+
+// params::record_each, with each event handed to `events` as well, after
+// the recording has copied it.
+template <class Visit>
+outcome RecordEachTelling(const source &in, Visit &&visit, options opts,
+                          const params_options *events) {
+    recording out;
+    detail::recorder r(out, std::forward<Visit>(visit));
+    opts.locations = true;
+    opts.on_message = [&](const message &m) {
+        r.message(m);
+        TellMessage(events, m);
+    };
+    opts.on_file = [&](const file_event &e) {
+        r.file_end(e);
+        TellFile(events, e);
+    };
+    return parse(
+        in,
+        [&](const section &s) {
+            r.section(s);
+            TellSection(events, s);
+        },
+        [&](const parameter &p) {
+            r.parameter(p);
+            TellParameter(events, p);
+        },
+        opts);
+}
+
+// What the checks found in one reading of a file, each check's apart, so
+// that findings at one place keep the order of the checks.
+struct FileFindings {
+    ItemFindings items;
+    Findings texts;
+    Findings bytes;
+};
+
+// One reading of a file while its parse runs: its item checks, and its
+// bytes once a check needs them.
+struct OpenFile {
+    ItemChecks items;
+    std::optional<SourceText> text;
+    bool loaded = false;
+
+    const SourceText *Text(const Input &in, const recorded_file &f) {
+        if (!loaded) {
+            loaded = true;
+            text = BytesOf(in, f);
+        }
+        return text ? &*text : nullptr;
+    }
+};
+
+// The checks, run on each event as the parse hands it over: what a lint
+// keeps while it runs is each open file's bytes and the names and places
+// its checks need, never the items.
+class Checker {
+  public:
+    explicit Checker(const Input &in) : in_(in) {}
+
+    void operator()(const recording &r, const record_event &e) {
+        NoteFiles(r);
+        switch (e.what) {
+        case record_event::kind::message:
+            if (auto f = FindingOf(ViewOf(r.messages[e.index], r)))
+                messages_.push_back(std::move(*f));
+            break;
+        case record_event::kind::item:
+            Item(r, r.items[e.index]);
+            break;
+        case record_event::kind::file_end:
+            End(r, e.index);
+            break;
+        }
+    }
+
+    // Every finding: the messages' first, then each reading's in the order
+    // of the checks.
+    Findings All() {
+        Findings all = std::move(messages_);
+        for (FileFindings &f : found_)
+            for (Findings *part : {&f.items.sections, &f.items.names,
+                                   &f.items.before_header, &f.texts, &f.bytes})
+                for (Finding &one : *part)
+                    all.push_back(std::move(one));
+        return all;
+    }
+
+    std::vector<FileSeen> Files() { return std::move(files_); }
+
+  private:
+    void NoteFiles(const recording &r) {
+        for (; known_ < r.files.size(); ++known_) {
+            const recorded_file &f = r.files[known_];
+            if (std::none_of(
+                    files_.begin(), files_.end(),
+                    [&](const FileSeen &s) { return s.name == f.name; }))
+                files_.push_back(FileSeen{f.name, f.id});
+        }
+        if (found_.size() < r.files.size())
+            found_.resize(r.files.size());
+    }
+
+    void Item(const recording &r, const recorded_item &item) {
+        if (item.kind == item_kind::section)
+            ++headers_;
+        const std::size_t id = item.where.file;
+        OpenFile &file = open_[id];
+        const FileView view{r, id};
+        file.items.Check(view, item, headers_, &found_[id].items);
+        if (const SourceText *text = file.Text(in_, r.files[id]))
+            CheckItemText(view, item, *text, &found_[id].texts);
+    }
+
+    void End(const recording &r, std::size_t id) {
+        OpenFile &file = open_[id];
+        const FileView view{r, id};
+        file.items.Finish(view, &found_[id].items);
+        // A file with no items is read now, if it could be opened.
+        const SourceText *text = file.loaded || r.files[id].opened()
+                                     ? file.Text(in_, r.files[id])
+                                     : nullptr;
+        if (text != nullptr)
+            CheckBytes(view, *text, &found_[id].bytes);
+        open_.erase(id);
+    }
+
+    const Input &in_;
+    std::map<std::size_t, OpenFile> open_; // by number, while read
+    std::vector<FileFindings> found_;      // by number
+    Findings messages_;
+    std::vector<FileSeen> files_; // each display name once, in order met
+    std::size_t known_ = 0;       // files noted so far
+    std::size_t headers_ = 0;     // section headers delivered so far
+};
+
 } // namespace
 
 LintRun Lint(const params_options &input, const RuleSet &rules,
              const params_options *events) {
     const Input in = PrepareInput(input);
-    const recording r = RecordTelling(SourceOf(in), in.parse, events);
+    Checker checker(in);
+    const outcome parsed =
+        RecordEachTelling(SourceOf(in), std::ref(checker), in.parse, events);
 
-    Findings all;
-    CheckMessages(r, &all);
-    CheckFiles(in, r, &all);
+    Findings all = checker.All();
+    LintRun run;
+    run.files = checker.Files();
     // Only a file record that cannot be allocated fails without a message.
-    if (r.outcome.result == result::out_of_memory &&
+    if (parsed.result == result::out_of_memory &&
         !HasRule(all, RuleId::kOutOfMemory))
         Add(&all, RuleId::kOutOfMemory,
-            Place{r.files.empty() ? in.name : r.files.front().name, 0, 0, 0},
+            Place{run.files.empty() ? in.name : run.files.front().name, 0, 0,
+                  0},
             "memory ran out; the parse stops here");
 
-    LintRun run;
-    run.files = FilesOf(r);
-    run.result = static_cast<params_result>(r.outcome.result);
+    run.result = static_cast<params_result>(parsed.result);
     for (Finding &f : all)
         if (rules.Has(f.rule))
             run.findings.push_back(std::move(f));

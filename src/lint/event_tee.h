@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The lint's parse handed to a caller's handlers as well (params_lint_observed):
-// each event as params_parse() would give it, from the C++ event that the
-// lint records.
+// The lint's parse handed to a caller's handlers as well
+// (params_lint_observed): each event as params_parse() would give it, from the
+// C++ event that the lint records.
 #ifndef PARAMS_LINT_ENGINE_EVENT_TEE_H
 #define PARAMS_LINT_ENGINE_EVENT_TEE_H
 

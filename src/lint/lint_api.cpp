@@ -90,11 +90,9 @@ extern "C" params_lint_status params_lint(const params_options *input,
     return params_lint_observed(input, lint, nullptr, summary);
 }
 
-extern "C" params_lint_status
-params_lint_observed(const params_options *input,
-                     const params_lint_options *lint,
-                     const params_options *events,
-                     params_lint_summary *summary) {
+extern "C" params_lint_status params_lint_observed(
+    const params_options *input, const params_lint_options *lint,
+    const params_options *events, params_lint_summary *summary) {
     params_lint_summary ignored;
     params_lint_summary *out = summary != nullptr ? summary : &ignored;
     *out = params_lint_summary{};

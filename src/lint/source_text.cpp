@@ -2,7 +2,6 @@
 #include "lint/source_text.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "host/alloc.h"
 #include "host/loadfile.h"
@@ -18,14 +17,26 @@ bool StartsWithBom(std::string_view bytes) {
 
 } // namespace
 
-SourceText::SourceText(std::string bytes) : bytes_(std::move(bytes)) {
-    line_starts_.push_back(StartsWithBom(bytes_) ? 3 : 0);
-    for (std::size_t i = bytes_.find('\n'); i != std::string::npos;
-         i = bytes_.find('\n', i + 1))
-        line_starts_.push_back(i + 1);
+void SourceText::Free::operator()(char *p) const { params_free(p); }
+
+std::optional<SourceText> SourceText::Load(const std::string &path,
+                                           std::size_t max_file_size) {
+    std::size_t size = 0;
+    char *data = params_file_load_limited(path.c_str(), max_file_size, &size);
+    if (data == nullptr)
+        return std::nullopt;
+    SourceText text(std::string_view(data, size));
+    text.owned_.reset(data);
+    return text;
 }
 
 LineColumn SourceText::At(std::size_t offset) const {
+    if (line_starts_.empty()) {
+        line_starts_.push_back(StartsWithBom(bytes_) ? 3 : 0);
+        for (std::size_t i = bytes_.find('\n'); i != std::string_view::npos;
+             i = bytes_.find('\n', i + 1))
+            line_starts_.push_back(i + 1);
+    }
     const auto next =
         std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
     if (next == line_starts_.begin()) // inside the byte-order mark
@@ -37,19 +48,16 @@ LineColumn SourceText::At(std::size_t offset) const {
 
 std::string_view SourceText::LineFrom(std::size_t offset) const {
     const std::string_view rest =
-        std::string_view(bytes_).substr(std::min(offset, bytes_.size()));
+        bytes_.substr(std::min(offset, bytes_.size()));
     return rest.substr(0, rest.find('\n'));
 }
 
 std::optional<std::string> LoadFile(const std::string &path,
                                     std::size_t max_file_size) {
-    std::size_t size = 0;
-    const std::unique_ptr<char, void (*)(void *)> data(
-        params_file_load_limited(path.c_str(), max_file_size, &size),
-        params_free);
-    if (data == nullptr)
+    std::optional<SourceText> text = SourceText::Load(path, max_file_size);
+    if (!text)
         return std::nullopt;
-    return std::string(data.get(), size);
+    return std::string(text->bytes());
 }
 
 } // namespace lint_engine

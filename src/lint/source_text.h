@@ -6,6 +6,7 @@
 #define PARAMS_LINT_ENGINE_SOURCE_TEXT_H
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,15 @@ struct LineColumn {
 
 class SourceText {
   public:
-    explicit SourceText(std::string bytes);
+    // Bytes that the caller keeps while this lives.
+    explicit SourceText(std::string_view bytes) : bytes_(bytes) {}
+
+    // The file's bytes through the library's loader (so that a host that
+    // serves files its own way lints what it parses), kept here as the
+    // loader gives them, keeping to `max_file_size` as a parse does
+    // (params_options); nothing when it cannot be read now.
+    static std::optional<SourceText> Load(const std::string &path,
+                                          std::size_t max_file_size);
 
     std::string_view bytes() const { return bytes_; }
     // Where the byte at `offset` stands (offset may be the file's length).
@@ -31,14 +40,18 @@ class SourceText {
     std::string_view LineFrom(std::size_t offset) const;
 
   private:
-    std::string bytes_;
-    std::vector<std::size_t> line_starts_;
+    struct Free {
+        void operator()(char *p) const;
+    };
+    std::unique_ptr<char, Free> owned_;
+    std::string_view bytes_;
+    // Where each line starts, made when a finding is first placed: most
+    // files have none to place.
+    mutable std::vector<std::size_t> line_starts_;
 };
 
-// The file's bytes through the library's loader (so that a host that
-// serves files its own way lints what it parses), keeping to
-// `max_file_size` as a parse does (params_options), or nothing when it
-// cannot be read now.
+// The same bytes as a string, for input that is read once (standard input,
+// a pipe) and then parsed from memory.
 std::optional<std::string> LoadFile(const std::string &path,
                                     std::size_t max_file_size);
 

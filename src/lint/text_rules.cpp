@@ -213,17 +213,15 @@ void CheckContinuations(const FileView &file, const recorded_item &item,
 
 } // namespace
 
-void CheckItemTexts(const FileView &file, const SourceText &text,
-                    Findings *out) {
-    for (const recorded_item &item : file.items) {
-        const auto t = TextOf(item, text);
-        if (!t)
-            continue;
-        CheckNameBlanks(file, item, *t, text, out);
-        if (item.kind == item_kind::section)
-            CheckTextAfterHeader(file, *t, text, out);
-        CheckContinuations(file, item, *t, text, out);
-    }
+void CheckItemText(const FileView &file, const recorded_item &item,
+                   const SourceText &text, Findings *out) {
+    const auto t = TextOf(item, text);
+    if (!t)
+        return;
+    CheckNameBlanks(file, item, *t, text, out);
+    if (item.kind == item_kind::section)
+        CheckTextAfterHeader(file, *t, text, out);
+    CheckContinuations(file, item, *t, text, out);
 }
 
 } // namespace lint_engine
