@@ -176,6 +176,27 @@ const RuleCase kItemCases[] = {
 INSTANTIATE_TEST_SUITE_P(Items, RuleTest, testing::ValuesIn(kItemCases),
                          [](const auto &info) { return info.param.name; });
 
+// A section of more names than are looked through one by one (they are
+// indexed then), reopened after another header: each repeat is found,
+// against the last setting, and the other section's name is its own.
+TEST(ManyNames, RepeatsInALargeReopenedSectionAreFound) {
+    std::string text = "[a]\n";  // line 1
+    for (int i = 0; i < 70; ++i) // lines 2..71
+        text += "n" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    text += "[b]\nn5 = x\n[a]\nn69 = y\nn0 = y\nn35 = y\n"; // lines 72..77
+    const LintRun run = LintText(text);
+    ASSERT_EQ(run.status, PARAMS_LINT_DONE);
+    const auto line = [](int at, const char *name, int winner) {
+        return "t.conf:" + std::to_string(at) + ":1: warning: \"" + name +
+               "\" is set again in section \"a\" at line " +
+               std::to_string(winner) +
+               "; that value overrides this one [duplicate-name]";
+    };
+    EXPECT_EQ(FindingsOf(run, "duplicate-name"),
+              (std::vector<std::string>{line(2, "n0", 76), line(37, "n35", 77),
+                                        line(71, "n69", 75)}));
+}
+
 const RuleCase kItemTextCases[] = {
     {"SectionNameTwoBlanks",
      "name-blanks-changed",

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Checks on the items that a file delivered, as every consumer sees them,
-// made as the items come: what is kept of each is its name (once) and its
-// place, never the item.
+// made as the items come: what is kept of each is its name (each distinct
+// name once) and its place, never the item.
 #include <cstring>
-#include <deque>
-#include <functional>
+#include <memory>
 #include <memory_resource>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,65 +45,16 @@ Spot SpotOf(const recorded_item &item) {
     return Spot{item.where.line, item.where.column};
 }
 
-// A name kept once, in the names' arena: its length (seven bits a byte,
-// the last byte's top bit clear), then its bytes, so that a table's key
-// holds one pointer for it.
-class KeptName {
-  public:
-    explicit KeptName(const char *at) : at_(at) {}
-    std::string_view View() const {
-        std::size_t length = 0;
-        const char *p = at_;
-        for (int shift = 0;; shift += 7) {
-            const auto byte = static_cast<unsigned char>(*p++);
-            length |= static_cast<std::size_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0)
-                break;
-        }
-        return std::string_view(p, length);
-    }
-
-    // How many bytes `name` takes as a kept name.
-    static std::size_t Size(std::string_view name) {
-        std::size_t bytes = 1;
-        for (std::size_t n = name.size(); n >= 0x80; n >>= 7)
-            ++bytes;
-        return bytes + name.size();
-    }
-
-    // Writes `name` as a kept name to `out`, which has Size(name) bytes.
-    static void Write(std::string_view name, char *out) {
-        std::size_t n = name.size();
-        for (; n >= 0x80; n >>= 7)
-            *out++ = static_cast<char>((n & 0x7F) | 0x80);
-        *out++ = static_cast<char>(n);
-        if (!name.empty())
-            std::memcpy(out, name.data(), name.size());
-    }
-
-  private:
-    const char *at_;
-};
-
-// A kept name's hash and equality, by its bytes: a section's table is
-// small and looked at again and again, so hashing again costs less than a
-// hash kept in each node.
-struct KeptNameHash {
-    std::size_t operator()(const KeptName &k) const noexcept {
-        return std::hash<std::string_view>{}(k.View());
-    }
-};
-struct KeptNameEqual {
-    bool operator()(const KeptName &a, const KeptName &b) const {
-        return a.View() == b.View();
-    }
-};
+// A name as the file's checks keep it: each distinct name once, so that
+// two names are the same name when they are the same pointer.
+using Name = const std::string_view *;
 
 // The last setting of a name in a section: the value a reader keeps, its
 // place and whether it came after a header.
 class LastSetting {
   public:
-    LastSetting(const recorded_item &item)
+    LastSetting() = default;
+    explicit LastSetting(const recorded_item &item)
         : line_(item.where.line),
           column_(item.where.column | (AfterHeader(item) ? kAfterHeader : 0)) {}
     Spot At() const { return Spot{line_, column_ & ~kAfterHeader}; }
@@ -110,30 +62,93 @@ class LastSetting {
 
   private:
     static constexpr std::size_t kAfterHeader = ~(~std::size_t{0} >> 1);
-    std::size_t line_;
-    std::size_t column_; // the top bit: after a header
+    std::size_t line_ = 0;
+    std::size_t column_ = 0; // the top bit: after a header
 };
 
-// The names set under one section name (all the headers of a section
-// share it; the parameters before any header are under ""), each with its
-// last setting: one small table a section, so that the table of the
-// section at hand stays in the cache.
-using Names =
-    std::pmr::unordered_map<KeptName, LastSetting, KeptNameHash, KeptNameEqual>;
+struct Setting {
+    Name name;
+    LastSetting last;
+};
+
+// The settings of a section name, in runs: the parameters under one
+// header are kept in a run of their own, as many as they are, once the
+// header's parameters end (or a run is full). A section of a few names
+// is looked through; one of many gets an index.
+class SectionSettings {
+  public:
+    static constexpr std::size_t kLookedThrough = 32;
+
+    // A run of settings, in the arena, the settings right after it.
+    struct Run {
+        Run *next;
+        std::size_t count;
+        Setting *Settings() { return reinterpret_cast<Setting *>(this + 1); }
+    };
+
+    Setting *Find(Name name) const {
+        if (index_ != nullptr) {
+            const auto it = index_->find(name);
+            return it == index_->end() ? nullptr : it->second;
+        }
+        for (Run *r = runs_; r != nullptr; r = r->next)
+            for (std::size_t i = 0; i < r->count; ++i)
+                if (r->Settings()[i].name == name)
+                    return &r->Settings()[i];
+        return nullptr;
+    }
+
+    // Keeps `settings` as a run.
+    void Add(std::pmr::memory_resource *arena,
+             const std::vector<Setting> &settings) {
+        if (settings.empty())
+            return;
+        void *room = arena->allocate(
+            sizeof(Run) + settings.size() * sizeof(Setting), alignof(Run));
+        Run *run = new (room) Run{runs_, settings.size()};
+        for (std::size_t i = 0; i < settings.size(); ++i)
+            new (&run->Settings()[i]) Setting(settings[i]);
+        runs_ = run;
+        count_ += settings.size();
+        if (index_ == nullptr && count_ > kLookedThrough) {
+            index_ = std::make_unique<Index>();
+            for (Run *r = runs_; r != nullptr; r = r->next)
+                AddToIndex(r);
+        } else if (index_ != nullptr) {
+            AddToIndex(run);
+        }
+    }
+
+  private:
+    using Index = std::unordered_map<Name, Setting *>;
+
+    void AddToIndex(Run *r) {
+        for (std::size_t i = 0; i < r->count; ++i)
+            index_->emplace(r->Settings()[i].name, &r->Settings()[i]);
+    }
+
+    Run *runs_ = nullptr; // the newest first
+    std::size_t count_ = 0;
+    std::unique_ptr<Index> index_;
+};
 
 // A section name of the file: its first header here (line 0: none yet,
 // only parameters under it, such as an include's under the including
-// file's header), and its names, once it has any.
+// file's header), and the names set under it (all the headers of a
+// section share them; the parameters before any header are under "").
 struct SectionEntry {
     Spot first_header;
-    Names *names = nullptr;
+    SectionSettings settings;
 };
 
-// An earlier setting of a name that a later one overrides.
+using Sections = std::pmr::unordered_map<std::string_view, SectionEntry>;
+
+// An earlier setting of a name that a later one overrides; the one that
+// wins is known at the file's end.
 struct Overridden {
     Spot at;
-    const std::string_view *section;
-    const Names::value_type *winner; // its name and last setting
+    Sections::value_type *section;
+    Name name;
 };
 
 // The tables' memory: nodes one after the other in an arena, without a
@@ -162,61 +177,69 @@ class NodeArena : public std::pmr::memory_resource {
 } // namespace
 
 struct ItemChecks::State {
-    // The names (of sections and parameters) as kept, one after the other
-    // and freed at once.
-    std::pmr::monotonic_buffer_resource names;
-    NodeArena nodes;
-    std::pmr::unordered_map<std::string_view, SectionEntry> sections{&nodes};
-    std::deque<Names> tables; // a deque keeps them in place
-    std::string probe;        // a name being looked up, as a kept one
-    // The section that parameters came under last: parameters come in
-    // runs under one header, so a section's name is looked up once a
-    // header rather than once a parameter.
+    NodeArena arena;
+    // Every distinct parameter name of the file, its bytes in the arena.
+    std::pmr::unordered_set<std::string_view> names{&arena};
+    Sections sections{&arena};
+    // The section that parameters came under last, and its run so far:
+    // parameters come in runs under one header, so a section's name is
+    // looked up once a header rather than once a parameter.
     std::optional<std::size_t> last_header; // npos: before any header
-    std::pair<const std::string_view, SectionEntry> *last_section = nullptr;
+    Sections::value_type *last_section = nullptr;
+    std::vector<Setting> run;
     std::vector<Overridden> overridden; // in file order
 
     std::string_view Keep(std::string_view s) {
         if (s.empty())
             return {};
-        char *copy = static_cast<char *>(names.allocate(s.size(), 1));
+        char *copy = static_cast<char *>(arena.allocate(s.size(), 1));
         std::memcpy(copy, s.data(), s.size());
         return std::string_view(copy, s.size());
     }
 
-    KeptName KeepName(std::string_view s) {
-        char *at = static_cast<char *>(
-            names.allocate(KeptName::Size(s), alignof(char)));
-        KeptName::Write(s, at);
-        return KeptName(at);
+    Name Intern(std::string_view s) {
+        auto it = names.find(s);
+        if (it == names.end())
+            it = names.insert(Keep(s)).first;
+        return &*it;
     }
 
-    KeptName Probe(std::string_view s) {
-        probe.resize(KeptName::Size(s));
-        KeptName::Write(s, probe.data());
-        return KeptName(probe.data());
-    }
-
-    std::pair<const std::string_view, SectionEntry> &
-    Section(std::string_view name) {
+    Sections::value_type &Section(std::string_view name) {
         auto it = sections.find(name);
         if (it == sections.end())
-            it = sections.emplace(Keep(name), SectionEntry{}).first;
+            it = sections.try_emplace(Keep(name)).first;
         return *it;
     }
 
-    std::pair<const std::string_view, SectionEntry> &
-    SectionOf(const FileView &file, const recorded_item &parameter,
-              std::size_t header) {
+    // The run so far, kept with its section.
+    void EndRun() {
+        if (last_section != nullptr)
+            last_section->second.settings.Add(&arena, run);
+        run.clear();
+    }
+
+    Sections::value_type &SectionOf(const FileView &file,
+                                    const recorded_item &parameter,
+                                    std::size_t header) {
         const std::size_t under =
             AfterHeader(parameter) ? header : std::string::npos;
         if (!last_header || under != *last_header) {
+            EndRun();
             last_header = under;
             last_section = &Section(file.now.section_of(parameter));
         }
-        if (last_section->second.names == nullptr)
-            last_section->second.names = &tables.emplace_back(&nodes);
         return *last_section;
+    }
+
+    Setting *Find(const SectionEntry &entry, Name name) {
+        if (Setting *kept = entry.settings.Find(name))
+            return kept;
+        if (&entry != &last_section->second)
+            return nullptr;
+        for (Setting &s : run)
+            if (s.name == name)
+                return &s;
+        return nullptr;
     }
 };
 
@@ -252,28 +275,31 @@ void ItemChecks::Check(const FileView &file, const recorded_item &item,
     // A name set more than once in a section, across all the headers of
     // that section in the file: each earlier setting is reported at the
     // end, against the last.
-    auto &[section, entry] = s.SectionOf(file, item, header);
-    Names &names = *entry.names;
-    const auto found = names.find(s.Probe(item.name));
-    if (found == names.end()) {
-        names.emplace(s.KeepName(item.name), LastSetting(item));
+    Sections::value_type &section = s.SectionOf(file, item, header);
+    const Name name = s.Intern(item.name);
+    Setting *found = s.Find(section.second, name);
+    if (found == nullptr) {
+        if (s.run.size() == SectionSettings::kLookedThrough)
+            s.EndRun();
+        s.run.push_back(Setting{name, LastSetting(item)});
         return;
     }
-    s.overridden.push_back(Overridden{found->second.At(), &section, &*found});
-    found->second = LastSetting(item);
+    s.overridden.push_back(Overridden{found->last.At(), &section, name});
+    found->last = LastSetting(item);
 }
 
 void ItemChecks::Finish(const FileView &file, ItemFindings *out) {
-    const State &s = *state_;
+    State &s = *state_;
+    s.EndRun();
     for (const Overridden &o : s.overridden) {
-        const auto &[name, winner] = *o.winner;
+        const LastSetting &winner = s.Find(o.section->second, o.name)->last;
         const Spot at = winner.At();
         const std::string phrase = winner.AfterAHeader()
-                                       ? "in section " + Quote(*o.section)
+                                       ? "in section " + Quote(o.section->first)
                                        : "before any section header";
         Add(&out->names, RuleId::kDuplicateName,
             file.At(o.at.line, o.at.column),
-            Quote(name.View()) + " is set again " + phrase + " at line " +
+            Quote(*o.name) + " is set again " + phrase + " at line " +
                 Decimal(at.line) + "; that value overrides this one",
             Related{file.At(at.line, at.column), "the value that wins"});
     }

@@ -22,6 +22,14 @@ LintInput LintInput::Bytes(std::string bytes, std::string name) {
     return in;
 }
 
+LintInput LintInput::Borrowed(std::string_view bytes, std::string name) {
+    LintInput in;
+    in.borrowed = bytes;
+    in.name = std::move(name);
+    in.is_bytes = true;
+    return in;
+}
+
 std::size_t LintReport::Count(Severity severity) const {
     return static_cast<std::size_t>(
         std::count_if(problems.begin(), problems.end(), [&](const Problem &p) {
@@ -73,8 +81,11 @@ LintReport Lint(const LintInput &in, const RuleSet &rules,
                 params::recording *parse) {
     params_options input{};
     if (in.is_bytes) {
-        input.text = in.bytes.data();
-        input.length = in.bytes.size();
+        const std::string_view bytes =
+            in.borrowed ? *in.borrowed : std::string_view(in.bytes);
+        // A null pointer would mean "no text": an empty one still is one.
+        input.text = bytes.data() != nullptr ? bytes.data() : "";
+        input.length = bytes.size();
         input.name = in.name.c_str();
     } else {
         input.path = in.path.c_str();

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules.h"
@@ -57,9 +58,14 @@ struct Problem {
 struct LintInput {
     static LintInput File(std::string path);
     static LintInput Bytes(std::string bytes, std::string name = "<text>");
+    // Bytes that the caller keeps for the length of the lint (an editor's
+    // large document), not copied.
+    static LintInput Borrowed(std::string_view bytes,
+                              std::string name = "<text>");
 
     std::string path;  // when !is_bytes
-    std::string bytes; // when is_bytes
+    std::string bytes; // when is_bytes, unless borrowed
+    std::optional<std::string_view> borrowed;
     std::string name;  // the display name of bytes
     bool is_bytes = false;
     bool follow_includes = true;

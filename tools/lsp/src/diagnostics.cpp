@@ -99,7 +99,8 @@ json DiagnosticOf(const Document &doc, const Problem &p,
 
 std::vector<Problem> Problems(Document &doc, const Settings &settings) {
     const params_cli::RuleSet rules;
-    params_cli::LintInput in = params_cli::LintInput::Bytes(doc.text, doc.path);
+    params_cli::LintInput in =
+        params_cli::LintInput::Borrowed(doc.text, doc.path);
     in.follow_includes = settings.follow_includes;
     params_cli::LintReport report = params_cli::Lint(in, rules);
     std::vector<Problem> out = std::move(report.problems);
