@@ -61,18 +61,21 @@ params_lint_status Run(const params_options &input,
     if (summary->unknown_rule != nullptr)
         return PARAMS_LINT_UNKNOWN_RULE;
 
-    const LintRun run = Lint(input, rules, events);
+    LintRun run = Lint(input, rules, events);
     summary->result = run.result;
     summary->files = run.files.size();
     if (lint.on_file != nullptr)
         for (const FileSeen &f : run.files)
             lint.on_file(lint.user, f.name.c_str(), f.id);
-    for (const Finding &f : run.findings) {
+    for (Finding &f : run.findings) {
         ++(f.level == PARAMS_LINT_ERROR ? summary->errors : summary->warnings);
         if (lint.on_finding != nullptr) {
             const params_lint_finding c = CFinding(f);
             lint.on_finding(lint.user, &c);
         }
+        // Handed out: its handler keeps what it needs, and a lint of many
+        // findings holds them once.
+        f = Finding{};
     }
     return PARAMS_LINT_DONE;
 }

@@ -30,20 +30,40 @@ std::optional<SourceText> SourceText::Load(const std::string &path,
     return text;
 }
 
-LineColumn SourceText::At(std::size_t offset) const {
-    if (line_starts_.empty()) {
-        line_starts_.push_back(StartsWithBom(bytes_) ? 3 : 0);
-        for (std::size_t i = bytes_.find('\n'); i != std::string_view::npos;
-             i = bytes_.find('\n', i + 1))
-            line_starts_.push_back(i + 1);
-    }
+namespace {
+
+template <class Offset>
+void IndexLines(std::string_view bytes, std::vector<Offset> *starts) {
+    starts->push_back(StartsWithBom(bytes) ? 3 : 0);
+    for (std::size_t i = bytes.find('\n'); i != std::string_view::npos;
+         i = bytes.find('\n', i + 1))
+        starts->push_back(static_cast<Offset>(i + 1));
+}
+
+} // namespace
+
+template <class Offset>
+LineColumn SourceText::Place(const std::vector<Offset> &starts,
+                             std::size_t offset) const {
     const auto next =
-        std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-    if (next == line_starts_.begin()) // inside the byte-order mark
+        std::upper_bound(starts.begin(), starts.end(), offset,
+                         [](std::size_t o, Offset start) { return o < start; });
+    if (next == starts.begin()) // inside the byte-order mark
         return LineColumn{1, 1};
     const std::size_t start = *(next - 1);
-    return LineColumn{static_cast<std::size_t>(next - line_starts_.begin()),
+    return LineColumn{static_cast<std::size_t>(next - starts.begin()),
                       offset - start + 1};
+}
+
+LineColumn SourceText::At(std::size_t offset) const {
+    if (bytes_.size() > UINT32_MAX) {
+        if (long_line_starts_.empty())
+            IndexLines(bytes_, &long_line_starts_);
+        return Place(long_line_starts_, offset);
+    }
+    if (line_starts_.empty())
+        IndexLines(bytes_, &line_starts_);
+    return Place(line_starts_, offset);
 }
 
 std::string_view SourceText::LineFrom(std::size_t offset) const {

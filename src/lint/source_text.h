@@ -6,6 +6,7 @@
 #define PARAMS_LINT_ENGINE_SOURCE_TEXT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,9 +46,14 @@ class SourceText {
     };
     std::unique_ptr<char, Free> owned_;
     std::string_view bytes_;
-    // Where each line starts, made when a finding is first placed: most
-    // files have none to place.
-    mutable std::vector<std::size_t> line_starts_;
+    template <class Offset>
+    LineColumn Place(const std::vector<Offset> &starts,
+                     std::size_t offset) const;
+
+    // Where each line starts, made when a finding is first placed (most
+    // files have none to place), in 32 bits for a file that fits them.
+    mutable std::vector<std::uint32_t> line_starts_;
+    mutable std::vector<std::size_t> long_line_starts_;
 };
 
 // The same bytes as a string, for input that is read once (standard input,

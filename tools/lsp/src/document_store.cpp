@@ -9,6 +9,11 @@ using json = nlohmann::json;
 
 void Document::SetText(std::string new_text) {
     text = std::move(new_text);
+    // A large text comes in a buffer grown by doubling (the JSON reader's):
+    // what it holds beyond the text stays held as long as the document is
+    // open.
+    if (text.capacity() - text.size() > (std::size_t{1} << 20))
+        text.shrink_to_fit();
     lines.Reset(text);
     needs_diagnostics = true;
     unpublished.reset();
