@@ -42,6 +42,8 @@ class FrameReader {
 
 // The frame for one body.
 std::string Frame(std::string_view body);
+// The header alone, for a body written after it.
+std::string FrameHeader(std::size_t body_length);
 
 } // namespace params_lsp
 

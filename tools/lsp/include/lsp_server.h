@@ -24,8 +24,13 @@ class Server {
     // Whether more input waits (the transport's queue): a validation then
     // gives way, as the next message may supersede it.
     using InputWaiting = std::function<bool()>;
+    // A message already written as JSON text (a large document's
+    // diagnostics, built one by one rather than held whole); without it,
+    // such a message is read back and handed to `send`.
+    using SendText = std::function<void(const std::string &)>;
 
-    explicit Server(Send send, InputWaiting waiting = nullptr);
+    explicit Server(Send send, InputWaiting waiting = nullptr,
+                    SendText send_text = nullptr);
     ~Server();
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;

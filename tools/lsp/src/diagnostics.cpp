@@ -120,20 +120,36 @@ std::vector<Problem> Problems(Document &doc, const Settings &settings) {
 
 } // namespace
 
-json Diagnostics(Document &doc, const Settings &settings) {
-    const std::vector<Problem> problems = Problems(doc, settings);
+namespace {
+
+std::string Text(const json &j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string DiagnosticsMessage(Document &doc, const Settings &settings) {
+    std::vector<Problem> problems = Problems(doc, settings);
     const bool elsewhere =
         std::any_of(problems.begin(), problems.end(),
                     [&](const Problem &p) { return p.where.file != doc.path; });
     const std::map<std::string, std::size_t> includes =
         elsewhere ? IncludeLines(doc, settings)
                   : std::map<std::string, std::size_t>{};
-    json list = json::array();
-    for (const Problem &p : problems)
-        list.push_back(DiagnosticOf(doc, p, includes, settings.encoding));
-    return {{"uri", doc.uri},
-            {"version", doc.version},
-            {"diagnostics", std::move(list)}};
+    std::string out =
+        R"({"jsonrpc":"2.0","method":"textDocument/publishDiagnostics",)"
+        R"("params":{"uri":)" +
+        Text(doc.uri) + R"(,"version":)" + Text(doc.version) +
+        R"(,"diagnostics":[)";
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out +=
+            Text(DiagnosticOf(doc, problems[i], includes, settings.encoding));
+        problems[i] = Problem{};
+    }
+    out += "]}}";
+    return out;
 }
 
 } // namespace params_lsp

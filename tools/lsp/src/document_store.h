@@ -26,7 +26,7 @@ struct Document {
     bool needs_diagnostics = true;
     // Diagnostics made for the current text but not yet sent, as input
     // came in while they were made (which may have superseded them).
-    std::optional<nlohmann::json> unpublished;
+    std::optional<std::string> unpublished; // a publishDiagnostics message
     // What the features read, for the current text (null until asked).
     std::shared_ptr<const Analysis> analysis;
 

@@ -115,9 +115,12 @@ FrameReader::Status FrameReader::Next(std::string *body) {
     return Status::kMessage;
 }
 
+std::string FrameHeader(std::size_t body_length) {
+    return "Content-Length: " + std::to_string(body_length) + "\r\n\r\n";
+}
+
 std::string Frame(std::string_view body) {
-    std::string out =
-        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    std::string out = FrameHeader(body.size());
     out.append(body);
     return out;
 }

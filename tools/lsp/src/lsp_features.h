@@ -47,8 +47,10 @@ class FileTexts {
     std::map<std::size_t, FileText> files_;
 };
 
-// publishDiagnostics' params for the document's current text.
-json Diagnostics(Document &doc, const Settings &settings);
+// The publishDiagnostics notification for `doc`, as JSON text: each
+// diagnostic is written as it is made, so that a document of many holds
+// them once, as text.
+std::string DiagnosticsMessage(Document &doc, const Settings &settings);
 
 json Hover(Document &doc, const Settings &settings, const json &params);
 json Completion(Document &doc, const Settings &settings, const json &params);

@@ -69,6 +69,7 @@ const std::map<std::string, DocumentRequest> &DocumentRequests() {
 struct Server::State {
     Send send;
     InputWaiting waiting;
+    SendText send_text;
     bool initialized = false;
     bool shut_down = false;
     bool exited = false;
@@ -182,13 +183,13 @@ void Server::State::Request(const json &id, const std::string &method,
 }
 
 void Server::State::Publish(Document &doc) {
-    json params;
+    std::string message;
     if (doc.unpublished) {
-        params = std::move(*doc.unpublished);
+        message = std::move(*doc.unpublished);
         doc.unpublished.reset();
     } else {
         try {
-            params = Diagnostics(doc, settings);
+            message = DiagnosticsMessage(doc, settings);
         } catch (const std::exception &e) {
             doc.needs_diagnostics = false;
             std::cerr << "params lsp: " << doc.uri << ": " << e.what() << '\n';
@@ -197,14 +198,15 @@ void Server::State::Publish(Document &doc) {
         // What came in meanwhile may change the text: then these are
         // stale and never sent; if it does not, they are sent after it.
         if (waiting && waiting()) {
-            doc.unpublished = std::move(params);
+            doc.unpublished = std::move(message);
             return;
         }
     }
     doc.needs_diagnostics = false;
-    send({{"jsonrpc", "2.0"},
-          {"method", "textDocument/publishDiagnostics"},
-          {"params", std::move(params)}});
+    if (send_text)
+        send_text(message);
+    else
+        send(json::parse(message));
 }
 
 void Server::State::Notification(const std::string &method, json &params) {
@@ -276,10 +278,11 @@ void Server::State::HandleOne(json &message) {
         Notification(method->get<std::string>(), params);
 }
 
-Server::Server(Send send, InputWaiting waiting)
+Server::Server(Send send, InputWaiting waiting, SendText send_text)
     : state_(std::make_unique<State>()) {
     state_->send = std::move(send);
     state_->waiting = std::move(waiting);
+    state_->send_text = std::move(send_text);
 }
 
 Server::~Server() = default;

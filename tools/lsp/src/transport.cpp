@@ -122,7 +122,14 @@ int RunServer(int in_fd, int out_fd) {
                                  nlohmann::json::error_handler_t::replace))))
                 output_open = false;
         },
-        [&] { return queue->Waiting(); });
+        [&] { return queue->Waiting(); },
+        [&](const std::string &text) {
+            // Its header, then the text as it is: a large message is not
+            // copied to be framed.
+            if (output_open && !(WriteAll(out_fd, FrameHeader(text.size())) &&
+                                 WriteAll(out_fd, text)))
+                output_open = false;
+        });
     while (!server.Exited()) {
         std::vector<std::string> batch = queue->TakeAll(!server.HasPending());
         if (batch.empty() && queue->Closed() && !server.HasPending())
