@@ -47,8 +47,11 @@ std::string After(const ListRequest &request, bool last) {
 // as the JSON array's elements, each written as it comes.
 class Lister {
   public:
-    Lister(const ListRequest &request, JsonArrayWriter *all)
-        : request_(request), all_(all),
+    // `keep_names`: the parameters listed are remembered, for a schema's
+    // defaults of those that no file gives; without a schema nothing is
+    // kept, and a listing costs what one item does.
+    Lister(const ListRequest &request, JsonArrayWriter *all, bool keep_names)
+        : request_(request), all_(all), keep_names_(keep_names),
           listed_(request.sections ? item_kind::section
                                    : item_kind::parameter) {
         if (request.section)
@@ -59,7 +62,7 @@ class Lister {
         const params::recorded_item *item = ItemOrShowError(r, e, &cut_short_);
         if (item == nullptr || item->kind != listed_ || !InSection(r, *item))
             return;
-        if (item->kind == item_kind::parameter)
+        if (keep_names_ && item->kind == item_kind::parameter)
             seen_.insert(Key(r.section_of(*item), item->name));
         if (request_.json)
             AddJson(r, *item);
@@ -146,6 +149,7 @@ class Lister {
 
     const ListRequest &request_;
     JsonArrayWriter *all_;
+    bool keep_names_;
     item_kind listed_;
     std::string section_;
     bool cut_short_ = false;
@@ -162,7 +166,7 @@ int RunList(const ListRequest &request) {
         return kExitUsage;
     bool all_read = true;
     JsonArrayWriter all;
-    Lister lister(request, &all);
+    Lister lister(request, &all, schema.has_value());
     for (const std::string &file : request.files) {
         const params::outcome result = params::record_each(
             QuerySource(file), std::ref(lister), QueryOptions(request.read));
