@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "command.h"
@@ -34,6 +35,85 @@ struct Found {
 
 constexpr const char *kSchemaOrigin = "schema:default";
 
+// The occurrences found, in order, kept small: --all of a name set a
+// million times keeps each one's line, column and value as a few bytes
+// after another, and its section, name and file (mostly the same ones)
+// once.
+class FoundList {
+  public:
+    void Push(const Found &f) {
+        Number(OriginOf(f));
+        Number(f.line);
+        Number(f.column);
+        Number(f.value.size());
+        bytes_.append(f.value);
+        ++count_;
+    }
+
+    bool empty() const { return count_ == 0; }
+
+    // Calls `each(Found &)` on every occurrence in order (the value as
+    // text, typed null), until it returns false; false then.
+    template <class Each> bool ForEach(Each &&each) const {
+        Found f;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < count_; ++i) {
+            const Origin &o = origins_[Read(&at)];
+            f.section = o.section;
+            f.name = o.name;
+            f.file = o.file;
+            f.schema_default = o.schema_default;
+            f.line = Read(&at);
+            f.column = Read(&at);
+            const std::size_t length = Read(&at);
+            f.value.assign(bytes_, at, length);
+            at += length;
+            f.typed = nullptr;
+            if (!each(f))
+                return false;
+        }
+        return true;
+    }
+
+  private:
+    struct Origin {
+        std::string section, name, file;
+        bool schema_default;
+    };
+
+    std::size_t OriginOf(const Found &f) {
+        std::string key = f.section + '\0' + f.name + '\0' + f.file + '\0' +
+                          (f.schema_default ? '1' : '0');
+        const auto [it, added] =
+            index_.emplace(std::move(key), origins_.size());
+        if (added)
+            origins_.push_back(
+                Origin{f.section, f.name, f.file, f.schema_default});
+        return it->second;
+    }
+
+    // Seven bits a byte, the last byte's top bit clear.
+    void Number(std::size_t n) {
+        for (; n >= 0x80; n >>= 7)
+            bytes_ += static_cast<char>((n & 0x7F) | 0x80);
+        bytes_ += static_cast<char>(n);
+    }
+    std::size_t Read(std::size_t *at) const {
+        std::size_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(bytes_[(*at)++]);
+            n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0)
+                return n;
+        }
+    }
+
+    std::string bytes_;
+    std::size_t count_ = 0;
+    std::vector<Origin> origins_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
 // The occurrences of the request's name, compared while the parse runs:
 // the last one (the one that counts, as for configparser and git), or with
 // --all every one in file order. Nothing else of the file is held.
@@ -52,15 +132,27 @@ class Matcher {
             !SameName(p.name, name_, request_.ignore_case) ||
             !SameName(r.section_of(p), section_, request_.ignore_case))
             return;
-        if (!request_.all)
-            found_.clear();
-        found_.push_back(Found{std::string(r.section_of(p)), p.name, p.value,
-                               r.file_of(p.where).name, p.where.line,
-                               p.where.value_column, false, nullptr});
+        Found f{std::string(r.section_of(p)),
+                p.name,
+                p.value,
+                r.file_of(p.where).name,
+                p.where.line,
+                p.where.value_column,
+                false,
+                nullptr};
+        if (request_.all)
+            all_.Push(f);
+        else
+            last_ = std::move(f);
     }
 
     // The occurrences, moved out: the matcher is done with them.
-    std::vector<Found> take() { return std::move(found_); }
+    FoundList take() {
+        if (last_)
+            all_.Push(*last_);
+        last_.reset();
+        return std::move(all_);
+    }
     bool cut_short() const { return cut_short_; }
     // --default's value, as an occurrence from no file.
     Found Fallback() const {
@@ -77,7 +169,8 @@ class Matcher {
     const GetRequest &request_;
     std::string section_;
     std::string name_;
-    std::vector<Found> found_;
+    FoundList all_;             // --all
+    std::optional<Found> last_; // else
     bool cut_short_ = false;
 };
 
@@ -162,45 +255,38 @@ bool Convert(ValueType type, Found *f) {
 // The values as text: each on a line (with -z, ended by a NUL), after
 // FILE:LINE and a tab (a NUL) with --show-origin; bytes as they are.
 // Each written as it comes, so that no copy of them all is made.
-void WriteValues(const GetRequest &request, const std::vector<Found> &found) {
+void WriteValue(const GetRequest &request, const Found &f) {
     const char end = request.nul ? '\0' : '\n';
     const char after_origin = request.nul ? '\0' : '\t';
-    for (const Found &f : found) {
-        std::string out;
-        std::string origin;
-        if (request.show_origin && !f.file.empty())
-            origin =
-                (f.schema_default ? f.file
-                                  : f.file + ":" + std::to_string(f.line)) +
-                after_origin;
-        if (f.typed.is_array()) {
-            for (const auto &item : f.typed)
-                out += origin + item.get<std::string>() + end;
-            Write(out);
-            continue;
-        }
-        out += origin;
-        out += f.typed.is_null() ? f.value : TypedText(f.typed);
-        out += end;
+    std::string out;
+    std::string origin;
+    if (request.show_origin && !f.file.empty())
+        origin = (f.schema_default ? f.file
+                                   : f.file + ":" + std::to_string(f.line)) +
+                 after_origin;
+    if (f.typed.is_array()) {
+        for (const auto &item : f.typed)
+            out += origin + item.get<std::string>() + end;
         Write(out);
+        return;
     }
+    out += origin;
+    out += f.typed.is_null() ? f.value : TypedText(f.typed);
+    out += end;
+    Write(out);
 }
 
-// The values as one JSON array of list's objects.
-void WriteJson(const std::vector<Found> &found) {
-    JsonArrayWriter all;
-    for (const Found &f : found) {
-        const Origin origin{f.file, f.line};
-        nlohmann::json one = ParameterJson(
-            f.file.empty() || f.schema_default ? nullptr : &origin, f.section,
-            f.name, f.value);
-        if (!f.typed.is_null())
-            one["value"] = f.typed;
-        if (f.schema_default)
-            one["default"] = true;
-        all.Add(one);
-    }
-    all.Finish();
+// A value as one object of list's JSON array.
+nlohmann::json JsonOf(const Found &f) {
+    const Origin origin{f.file, f.line};
+    nlohmann::json one =
+        ParameterJson(f.file.empty() || f.schema_default ? nullptr : &origin,
+                      f.section, f.name, f.value);
+    if (!f.typed.is_null())
+        one["value"] = f.typed;
+    if (f.schema_default)
+        one["default"] = true;
+    return one;
 }
 
 } // namespace
@@ -219,21 +305,34 @@ int RunGet(const GetRequest &request) {
     // occurrence that would change it.
     if (!result || matcher.cut_short())
         return kExitUnreadable;
-    std::vector<Found> found = matcher.take();
+    FoundList found = matcher.take();
     if (found.empty() && schema)
         if (auto value = schema->Default(NormaliseName(request.section),
                                          NormaliseName(request.name)))
-            found.push_back(matcher.SchemaDefault(std::move(*value)));
+            found.Push(matcher.SchemaDefault(std::move(*value)));
     if (found.empty() && request.fallback)
-        found.push_back(matcher.Fallback());
-    if (const auto type = TypeWanted(request, schema))
-        for (Found &f : found)
-            if (!Convert(*type, &f))
-                return kExitUnreadable;
-    if (request.json)
-        WriteJson(found);
-    else
-        WriteValues(request, found);
+        found.Push(matcher.Fallback());
+    // Every value is converted before any is written: one that cannot be
+    // is the answer, alone.
+    const std::optional<ValueType> type = TypeWanted(request, schema);
+    if (type && !found.ForEach([&](Found &f) { return Convert(*type, &f); }))
+        return kExitUnreadable;
+    const auto typed = [&](Found &f) { return !type || Convert(*type, &f); };
+    if (request.json) {
+        JsonArrayWriter all;
+        found.ForEach([&](Found &f) {
+            typed(f);
+            all.Add(JsonOf(f));
+            return true;
+        });
+        all.Finish();
+    } else {
+        found.ForEach([&](Found &f) {
+            typed(f);
+            WriteValue(request, f);
+            return true;
+        });
+    }
     return found.empty() ? kExitNotFound : kExitFound;
 }
 
