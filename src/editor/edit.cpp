@@ -741,47 +741,63 @@ void Describe(Message &m, const Expected *item) {
 }
 
 /* The changed file's items (those the plan compares) against the expected
- * ones; refuses at the first that differs. */
-bool Compare(Edit *e, const Listing &now, const List<Expected> &expected) {
-    List<Expected> got;
-    for (size_t i = 0; i < now.size(); ++i) {
-        const Item &item = now[i];
-        if (e->plan.main_only && !InEditedFile(item))
-            continue;
-        if (!got.Push(Expected{IsSection(item), InEditedFile(item), item.name,
-                               item.value})) {
-            Refuse(&e->report, PARAMS_EDIT_OUT_OF_MEMORY) << "out of memory";
-            return false;
+ * ones, as the parse hands them over; the first that differs is kept (its
+ * strings copied) to be told, once the file is known to parse to its end. */
+class Comparison {
+  public:
+    explicit Comparison(const List<Expected> &expected) : expected_(expected) {}
+
+    void operator()(bool main_only, const Item &item) {
+        if (differs_ || (main_only && !InEditedFile(item)))
+            return;
+        const Expected got{IsSection(item), InEditedFile(item), item.name,
+                           item.value};
+        if (at_ < expected_.size() && Same(got, expected_[at_])) {
+            ++at_;
+            return;
         }
+        differs_ = true;
+        got_name_ = std::string(got.name);
+        got_value_ = std::string(got.value);
+        got_ = Expected{got.section, got.main, got_name_, got_value_};
     }
-    for (size_t k = 0; k < got.size() || k < expected.size(); ++k) {
-        const Expected *g = k < got.size() ? &got[k] : nullptr;
-        const Expected *x = k < expected.size() ? &expected[k] : nullptr;
-        if (g != nullptr && x != nullptr && Same(*g, *x))
-            continue;
-        Message &m = Refuse(&e->report, PARAMS_EDIT_UNVERIFIED);
-        m << "the edit would not give the expected items: item " << (k + 1)
+
+    /* Refuses when an item differed, or fewer came than were expected. */
+    bool Check(Report *report) const {
+        if (!differs_ && at_ == expected_.size())
+            return true;
+        const Expected *x = at_ < expected_.size() ? &expected_[at_] : nullptr;
+        Message &m = Refuse(report, PARAMS_EDIT_UNVERIFIED);
+        m << "the edit would not give the expected items: item " << (at_ + 1)
           << " would be ";
-        Describe(m, g);
+        Describe(m, differs_ ? &got_ : nullptr);
         m << " where ";
         Describe(m, x);
         m << " was expected";
         return false;
     }
-    return true;
-}
+
+  private:
+    const List<Expected> &expected_;
+    size_t at_ = 0; /* the items that matched */
+    bool differs_ = false;
+    Expected got_{};
+    std::string got_name_, got_value_;
+};
 
 bool Verify(Edit *e, const Bytes &edited) {
-    Listing now;
-    Read(e->src, edited.view(), &now);
-    if (!ReadToEnd(now, &e->report, PARAMS_EDIT_UNVERIFIED, "the edited file"))
-        return false;
     List<Expected> expected;
     if (!Expect(*e, &expected)) {
         Refuse(&e->report, PARAMS_EDIT_OUT_OF_MEMORY) << "out of memory";
         return false;
     }
-    return Compare(e, now, expected);
+    Comparison compare(expected);
+    Listing now;
+    ReadEach(e->src, edited.view(), &now,
+             [&](const Item &item) { compare(e->plan.main_only, item); });
+    if (!ReadToEnd(now, &e->report, PARAMS_EDIT_UNVERIFIED, "the edited file"))
+        return false;
+    return compare.Check(&e->report);
 }
 
 /* ======================================================================

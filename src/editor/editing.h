@@ -275,6 +275,45 @@ inline void Read(const Source &src, string_view text, Listing *l) noexcept {
         l->out_of_memory = true;
 }
 
+/* The same parse, each item handed to `each(const Item &)` as it comes and
+ * let go of: the listing keeps the files, the messages and the outcome,
+ * not the items (a check of a whole file's items need not hold them). */
+template <class Each>
+void ReadEach(const Source &src, string_view text, Listing *l,
+              Each &&each) noexcept {
+    l->name = src.name;
+    try {
+        options o = record_options();
+        o.level = 0;
+        o.follow_includes = src.input->ignore_includes == 0;
+        if (src.input->include_name != nullptr)
+            o.include_name = src.input->include_name;
+        o.max_file_size = src.input->max_file_size;
+        l->rec.outcome = record_each(
+            params::text(text, src.name),
+            [&](const recording &r, const record_event &e) {
+                switch (e.what) {
+                case record_event::kind::item:
+                    each(r.items[e.index]);
+                    break;
+                case record_event::kind::message:
+                    l->rec.messages.push_back(r.messages[e.index]);
+                    break;
+                case record_event::kind::file_end:
+                    l->rec.files = r.files;
+                    break;
+                }
+            },
+            o);
+    } catch (const std::bad_alloc &) {
+        l->out_of_memory = true;
+    } catch (const std::length_error &) {
+        l->out_of_memory = true;
+    }
+    if (l->rec.outcome.result == result::out_of_memory)
+        l->out_of_memory = true;
+}
+
 /* ---- Names as the parser delivers them ------------------------------ */
 
 /* A name asked for as the parser would deliver it from a line: its runs

@@ -92,6 +92,8 @@ bool LockedFile::ReadLocked(std::size_t max_size) {
         return false;
     }
     bytes_.clear();
+    // Room for the whole file at once, not grown by doubling as it is read.
+    bytes_.reserve(static_cast<std::size_t>(status_.st_size) + 1);
     return lseek(fd_, 0, SEEK_SET) == 0 && ReadBounded(fd_, max_size, &bytes_);
 }
 
