@@ -5,7 +5,9 @@
 // line) or copied as it is (everything else).
 #include "format_layout.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -319,24 +321,98 @@ KeptMessages(const params::recording &r) {
     return kept;
 }
 
-std::string CompareItems(const params::recording &a, const params::recording &b,
-                         std::size_t *line) {
-    const std::size_t n = std::min(a.items.size(), b.items.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const params::recorded_item &x = a.items[i], &y = b.items[i];
-        if (x.kind == y.kind && x.name == y.name && x.value == y.value)
-            continue;
-        *line = x.where.line;
-        if (x.kind != y.kind || x.name != y.name)
-            return "the name \"" + x.name + "\" would read as \"" + y.name +
-                   "\"";
-        return "the value of \"" + x.name + "\" would change";
+// The text after the change, read as it is parsed against the recording
+// of the text before: its items compared one by one (the first that
+// differs kept), its messages and how its parse ended kept.
+class Reread {
+  public:
+    explicit Reread(const params::recording &before) : a_(before) {}
+
+    void operator()(const params::recording &r, const params::record_event &e) {
+        switch (e.what) {
+        case params::record_event::kind::item:
+            Item(r.items[e.index]);
+            break;
+        case params::record_event::kind::message:
+            if (!Ignorable(r.messages[e.index]))
+                messages_.push_back(r.messages[e.index]);
+            break;
+        case params::record_event::kind::file_end:
+            if (e.index == 0)
+                ended_at_nul_ = r.files[0].stop.at_nul != 0;
+            break;
+        }
     }
-    if (a.items.size() != b.items.size()) {
-        *line = n < a.items.size() ? a.items[n].where.line : 0;
-        return "the number of items would change";
+
+    // What the change would change, as MeaningChange says it, or "".
+    std::string Why(const params::outcome &b, std::size_t *line) const {
+        if (differs_) {
+            const params::recorded_item &x = a_.items[items_];
+            *line = x.where.line;
+            if (x.kind != kind_ || x.name != name_)
+                return "the name \"" + x.name + "\" would read as \"" + name_ +
+                       "\"";
+            return "the value of \"" + x.name + "\" would change";
+        }
+        if (items_ != a_.items.size()) {
+            *line = items_ < a_.items.size() ? a_.items[items_].where.line : 0;
+            return "the number of items would change";
+        }
+        const auto ma = KeptMessages(a_);
+        for (std::size_t i = 0; i < std::max(ma.size(), messages_.size());
+             ++i) {
+            if (i < ma.size() && i < messages_.size() &&
+                ma[i]->code == messages_[i].code &&
+                ma[i]->subject == messages_[i].subject)
+                continue;
+            *line = i < ma.size() ? ma[i]->where.line : 0;
+            return "the parse's messages would change";
+        }
+        const bool nul_a = !a_.files.empty() && a_.files[0].stop.at_nul != 0;
+        if (a_.outcome.result != b.result || nul_a != ended_at_nul_)
+            return "the parse would end otherwise";
+        return {};
     }
-    return {};
+
+  private:
+    void Item(const params::recorded_item &y) {
+        if (differs_)
+            return;
+        if (items_ == a_.items.size()) { // one more than before
+            ++items_;
+            return;
+        }
+        const params::recorded_item &x = a_.items[items_];
+        if (x.kind == y.kind && x.name == y.name && x.value == y.value) {
+            ++items_;
+            return;
+        }
+        differs_ = true;
+        kind_ = y.kind;
+        name_ = y.name;
+    }
+
+    const params::recording &a_;
+    std::size_t items_ = 0; // compared and the same (one past: more came)
+    bool differs_ = false;
+    params::item_kind kind_ = params::item_kind::section; // of the one
+    std::string name_;                                    // that differs
+    std::vector<params::recorded_message> messages_;      // kept ones
+    bool ended_at_nul_ = false;
+};
+
+// What reading `after` in place of the text recorded as `before` would
+// change, or "".
+std::string MeaningChange(const params::recording &before,
+                          std::string_view after, std::size_t *line) {
+    *line = 0;
+    Reread reread(before);
+    params::options o = params::record_options();
+    o.follow_includes = false; // an include line is one more parameter
+    o.max_file_size = SIZE_MAX;
+    const params::outcome b =
+        params::record_each(params::text(after, "-"), std::ref(reread), o);
+    return reread.Why(b, line);
 }
 
 } // namespace
@@ -354,7 +430,7 @@ Formatted FormatLayout(std::string_view text, const LayoutStyle &style) {
     SpaceOut(&layout.entries, layout.understood == layout.lines.size());
     Formatted f;
     f.text = Render(text, from, layout, style);
-    f.refusal = MeaningChange(text, f.text, &f.line);
+    f.refusal = MeaningChange(r, f.text, &f.line);
     if (!f.refusal.empty())
         f.text = std::string(text);
     return f;
@@ -362,24 +438,7 @@ Formatted FormatLayout(std::string_view text, const LayoutStyle &style) {
 
 std::string MeaningChange(std::string_view before, std::string_view after,
                           std::size_t *line) {
-    const params::recording a = Read(before), b = Read(after);
-    *line = 0;
-    std::string why = CompareItems(a, b, line);
-    if (!why.empty())
-        return why;
-    const auto ma = KeptMessages(a), mb = KeptMessages(b);
-    for (std::size_t i = 0; i < std::max(ma.size(), mb.size()); ++i) {
-        if (i < ma.size() && i < mb.size() && ma[i]->code == mb[i]->code &&
-            ma[i]->subject == mb[i]->subject)
-            continue;
-        *line = i < ma.size() ? ma[i]->where.line : 0;
-        return "the parse's messages would change";
-    }
-    const bool nul_a = !a.files.empty() && a.files[0].stop.at_nul != 0;
-    const bool nul_b = !b.files.empty() && b.files[0].stop.at_nul != 0;
-    if (a.outcome.result != b.outcome.result || nul_a != nul_b)
-        return "the parse would end otherwise";
-    return {};
+    return MeaningChange(Read(before), after, line);
 }
 
 } // namespace params_cli
