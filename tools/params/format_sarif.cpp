@@ -5,6 +5,8 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
 
 #include "format.h"
 
@@ -83,21 +85,61 @@ json Result(const Problem &p) {
 
 } // namespace
 
+// `j` as dump(2) writes it, each line after the first `depth` levels in,
+// as it would stand at that depth of a larger document.
+std::string Indented(const json &j, std::size_t depth) {
+    const std::string text =
+        j.dump(2, ' ', false, json::error_handler_t::replace);
+    const std::string in(depth * 2, ' ');
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t stop = end == std::string::npos ? text.size() : end;
+        out.append(text, at, stop - at);
+        if (end == std::string::npos)
+            break;
+        out += '\n';
+        out += in;
+        at = end + 1;
+    }
+    return out;
+}
+
 void WriteSarif(std::ostream &out, const LintReport &report) {
     json driver = {{"name", "params"}, {"rules", Rules()}};
 #ifdef PARAMS_LINT_VERSION
     driver["version"] = PARAMS_LINT_VERSION;
 #endif
-    json results = json::array();
-    for (const Problem &p : report.problems)
-        results.push_back(Result(p));
     const json log = {{"$schema", kSchema},
                       {"version", "2.1.0"},
                       {"runs", json::array({{{"tool", {{"driver", driver}}},
-                                             {"results", results}}})}};
+                                             {"results", json::array()}}})}};
     // A name or a quoted line may hold bytes that are no UTF-8: they become
     // U+FFFD rather than ending the output.
-    out << log.dump(2, ' ', false, json::error_handler_t::replace) << '\n';
+    const std::string frame =
+        log.dump(2, ' ', false, json::error_handler_t::replace);
+    // The results go where the frame has none, each written as it is made,
+    // as dump(2) would have written them there: a lint of many findings
+    // never holds them all as JSON.
+    constexpr std::string_view kNone = "\"results\": []";
+    const std::size_t none = frame.rfind(kNone);
+    if (report.problems.empty() || none == std::string::npos) {
+        out << frame << '\n';
+        return;
+    }
+    out.write(frame.data(), static_cast<std::streamsize>(none));
+    out << "\"results\": [";
+    constexpr std::size_t kResultDepth = 4; // log, runs, the run, results
+    const std::string in(kResultDepth * 2, ' ');
+    bool first = true;
+    for (const Problem &p : report.problems) {
+        out << (first ? "\n" : ",\n") << in
+            << Indented(Result(p), kResultDepth);
+        first = false;
+    }
+    out << '\n' << std::string((kResultDepth - 1) * 2, ' ') << ']';
+    out << std::string_view(frame).substr(none + kNone.size()) << '\n';
 }
 
 } // namespace params_cli
