@@ -2,6 +2,8 @@
 // Checks on the items that a file delivered, as every consumer sees them,
 // made as the items come: what is kept of each is its name (each distinct
 // name once) and its place, never the item.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <memory_resource>
@@ -71,6 +73,59 @@ struct Setting {
     LastSetting last;
 };
 
+// The checks' memory: what lasts as long as the file's checks (the names,
+// the runs of settings, the tables' nodes) one after the other in blocks,
+// without a header or a size class each, freed at once; a table's
+// buckets, which are replaced as it grows, from the heap and given back.
+class NodeArena : public std::pmr::memory_resource {
+  public:
+    // Room that lasts until the arena goes, whatever its size.
+    void *Lasting(std::size_t bytes, std::size_t align) {
+        std::size_t pad = Padding(align);
+        if (bytes + pad > left_) {
+            // Blocks grow with the file, from a few KiB to 1 MiB, and a
+            // larger piece gets a block of its own size.
+            next_block_ = std::min(next_block_ * 2, kLargestBlock);
+            const std::size_t size = std::max(bytes + align, next_block_);
+            blocks_.emplace_back(new char[size]);
+            at_ = blocks_.back().get();
+            left_ = size;
+            pad = Padding(align);
+        }
+        char *p = at_ + pad;
+        at_ += pad + bytes;
+        left_ -= pad + bytes;
+        return p;
+    }
+
+  private:
+    static constexpr std::size_t kLargestNode = 256;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
+    std::size_t Padding(std::size_t align) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(at_);
+        return (align - at % align) % align;
+    }
+
+    void *do_allocate(std::size_t bytes, std::size_t align) override {
+        return bytes <= kLargestNode
+                   ? Lasting(bytes, align)
+                   : ::operator new(bytes, std::align_val_t(align));
+    }
+    void do_deallocate(void *p, std::size_t bytes, std::size_t align) override {
+        if (bytes > kLargestNode)
+            ::operator delete(p, std::align_val_t(align));
+    }
+    bool do_is_equal(const memory_resource &o) const noexcept override {
+        return this == &o;
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char *at_ = nullptr;
+    std::size_t left_ = 0;
+    std::size_t next_block_ = std::size_t{2} << 10;
+};
+
 // The settings of a section name, in runs: the parameters under one
 // header are kept in a run of their own, as many as they are, once the
 // header's parameters end (or a run is full). A section of a few names
@@ -99,11 +154,10 @@ class SectionSettings {
     }
 
     // Keeps `settings` as a run.
-    void Add(std::pmr::memory_resource *arena,
-             const std::vector<Setting> &settings) {
+    void Add(NodeArena *arena, const std::vector<Setting> &settings) {
         if (settings.empty())
             return;
-        void *room = arena->allocate(
+        void *room = arena->Lasting(
             sizeof(Run) + settings.size() * sizeof(Setting), alignof(Run));
         Run *run = new (room) Run{runs_, settings.size()};
         for (std::size_t i = 0; i < settings.size(); ++i)
@@ -151,29 +205,6 @@ struct Overridden {
     Name name;
 };
 
-// The tables' memory: nodes one after the other in an arena, without a
-// header or a size class each, freed at once; anything larger (a table's
-// buckets, which are replaced as it grows) from the heap, given back.
-class NodeArena : public std::pmr::memory_resource {
-  private:
-    static constexpr std::size_t kLargestNode = 256;
-
-    void *do_allocate(std::size_t bytes, std::size_t align) override {
-        return bytes <= kLargestNode
-                   ? arena_.allocate(bytes, align)
-                   : std::pmr::new_delete_resource()->allocate(bytes, align);
-    }
-    void do_deallocate(void *p, std::size_t bytes, std::size_t align) override {
-        if (bytes > kLargestNode)
-            std::pmr::new_delete_resource()->deallocate(p, bytes, align);
-    }
-    bool do_is_equal(const memory_resource &o) const noexcept override {
-        return this == &o;
-    }
-
-    std::pmr::monotonic_buffer_resource arena_;
-};
-
 } // namespace
 
 struct ItemChecks::State {
@@ -192,7 +223,7 @@ struct ItemChecks::State {
     std::string_view Keep(std::string_view s) {
         if (s.empty())
             return {};
-        char *copy = static_cast<char *>(arena.allocate(s.size(), 1));
+        char *copy = static_cast<char *>(arena.Lasting(s.size(), 1));
         std::memcpy(copy, s.data(), s.size());
         return std::string_view(copy, s.size());
     }
