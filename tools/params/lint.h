@@ -66,7 +66,7 @@ struct LintInput {
     std::string path;  // when !is_bytes
     std::string bytes; // when is_bytes, unless borrowed
     std::optional<std::string_view> borrowed;
-    std::string name;  // the display name of bytes
+    std::string name; // the display name of bytes
     bool is_bytes = false;
     bool follow_includes = true;
     // Of each file read (params_options): 0 the library's default.
