@@ -254,18 +254,24 @@ struct Source {
     const params_edit_input *input;
 };
 
+/* How the editor reads a file: its errors kept, and the caller's includes
+ * and size limit. */
+inline options ReadOptions(const Source &src) {
+    options o = record_options();
+    o.level = 0;
+    o.follow_includes = src.input->ignore_includes == 0;
+    if (src.input->include_name != nullptr)
+        o.include_name = src.input->include_name;
+    o.max_file_size = src.input->max_file_size;
+    return o;
+}
+
 /* Lists `text`'s items; running out of memory, for the parser or for the
  * listing, is told by out_of_memory. */
 inline void Read(const Source &src, string_view text, Listing *l) noexcept {
     l->name = src.name;
     try {
-        options o = record_options();
-        o.level = 0;
-        o.follow_includes = src.input->ignore_includes == 0;
-        if (src.input->include_name != nullptr)
-            o.include_name = src.input->include_name;
-        o.max_file_size = src.input->max_file_size;
-        l->rec = record(params::text(text, src.name), o);
+        l->rec = record(params::text(text, src.name), ReadOptions(src));
     } catch (const std::bad_alloc &) {
         l->out_of_memory = true;
     } catch (const std::length_error &) {
@@ -283,12 +289,7 @@ void ReadEach(const Source &src, string_view text, Listing *l,
               Each &&each) noexcept {
     l->name = src.name;
     try {
-        options o = record_options();
-        o.level = 0;
-        o.follow_includes = src.input->ignore_includes == 0;
-        if (src.input->include_name != nullptr)
-            o.include_name = src.input->include_name;
-        o.max_file_size = src.input->max_file_size;
+        const options o = ReadOptions(src);
         l->rec.outcome = record_each(
             params::text(text, src.name),
             [&](const recording &r, const record_event &e) {
