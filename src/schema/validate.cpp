@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: MIT
 // Validation: valijson gives the verdict on the instance and the path of
-// each error; the path leads back to the item (a section, a name, a value)
-// and the keyword that failed to the rule. An unknown name, a deprecated one
-// and a forbidden repeat are found here over the model, since valijson
-// names only the first unknown property of an object and has no notion of
-// the others.
+// each error (through the walk of walk.h, which applies an object's
+// properties itself and leaves every other keyword to valijson); the path leads
+// back to the item (a section, a name, a value) and the keyword that failed to
+// the rule. An unknown name, a deprecated one and a forbidden repeat are found
+// here over the model, since valijson names only the first unknown property of
+// an object and has no notion of the others.
 #include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <tuple>
 
 #include <valijson/validation_results.hpp>
-#include <valijson/validator.hpp>
 
-#include "instance_adapter.h"
 #include "schema_impl.h"
+#include "walk.h"
 
 namespace params::schema_detail {
 namespace {
@@ -166,10 +166,9 @@ class finder {
     // its last; past the first, only the values' errors are new.
     void round(std::size_t back) {
         instance_of(m_, back, instance_);
-        valijson::Validator validator;
         valijson::ValidationResults results;
-        const instance_adapter target(instance_.root);
-        const bool valid = validator.validate(s_.compiled, target, &results);
+        const bool valid =
+            walk_.validate(s_.compiled, instance_.root, &results);
         if (back == 0)
             out_.valid = valid;
         std::vector<std::pair<std::vector<std::string>, std::string>> others;
@@ -402,6 +401,7 @@ class finder {
     const config_model &m_;
     schema_report &out_;
     instance instance_; // the round's
+    instance_walk walk_;
     std::set<std::string> covered_;
     std::set<std::tuple<std::string, std::size_t, std::size_t, std::size_t>>
         seen_;
