@@ -29,6 +29,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "params/lint.h"
@@ -157,6 +159,8 @@ struct lint_recorder {
     std::exception_ptr error;
 
     explicit lint_recorder(recording *r) : out(r), keep(*r) {}
+    lint_recorder(recording *r, recorder::visitor visit)
+        : out(r), keep(*r, std::move(visit)) {}
 
     template <class F> static int guarded(void *user, F &&f) noexcept {
         auto *self = static_cast<lint_recorder *>(user);
@@ -201,6 +205,44 @@ struct lint_recorder {
     }
 };
 
+// The lint, the events of its parse going to `keep` (none when null).
+inline lint_report lint_keeping(const params_options &input,
+                                const lint_rules &rules, lint_recorder *keep) {
+    lint_report report;
+    lint_collector collect{&report, &report.findings, nullptr};
+    const std::vector<const char *> enable = to_name_list(rules.enable);
+    const std::vector<const char *> disable = to_name_list(rules.disable);
+    params_lint_options o{};
+    o.enable = enable.data();
+    o.disable = disable.data();
+    o.user = &collect;
+    o.on_finding = &lint_collector::on_finding;
+    o.on_file = &lint_collector::on_file;
+    params_lint_summary summary{};
+    params_options events{};
+    if (keep != nullptr) {
+        events.user = keep;
+        events.on_section = &lint_recorder::on_section;
+        events.on_parameter = &lint_recorder::on_parameter;
+        events.on_message = &lint_recorder::on_message;
+        events.on_file = &lint_recorder::on_file;
+    }
+    const params_lint_status status = params_lint_observed(
+        &input, &o, keep != nullptr ? &events : nullptr, &summary);
+    if (collect.error)
+        std::rethrow_exception(collect.error);
+    if (keep != nullptr && keep->error)
+        std::rethrow_exception(keep->error);
+    if (status == PARAMS_LINT_UNKNOWN_RULE)
+        throw lint_unknown_rule(summary.unknown_rule);
+    if (status != PARAMS_LINT_DONE)
+        throw std::bad_alloc();
+    report.errors = summary.errors;
+    report.warnings = summary.warnings;
+    report.result = static_cast<params::result>(summary.result);
+    return report;
+}
+
 } // namespace detail
 
 // Lints the input that `input` describes as params_lint() does; with
@@ -210,45 +252,26 @@ struct lint_recorder {
 // (the summary's).
 inline lint_report lint(const params_options &input, const lint_rules &rules,
                         recording *parse) {
-    lint_report report;
-    detail::lint_collector collect{&report, &report.findings, nullptr};
-    const std::vector<const char *> enable = detail::to_name_list(rules.enable);
-    const std::vector<const char *> disable =
-        detail::to_name_list(rules.disable);
-    params_lint_options o{};
-    o.enable = enable.data();
-    o.disable = disable.data();
-    o.user = &collect;
-    o.on_finding = &detail::lint_collector::on_finding;
-    o.on_file = &detail::lint_collector::on_file;
-    params_lint_summary summary{};
-    std::optional<detail::lint_recorder> keep;
-    params_options events{};
-    if (parse != nullptr) {
-        *parse = recording{};
-        keep.emplace(parse);
-        events.user = &*keep;
-        events.on_section = &detail::lint_recorder::on_section;
-        events.on_parameter = &detail::lint_recorder::on_parameter;
-        events.on_message = &detail::lint_recorder::on_message;
-        events.on_file = &detail::lint_recorder::on_file;
-    }
-    const params_lint_status status = params_lint_observed(
-        &input, &o, parse != nullptr ? &events : nullptr, &summary);
-    if (collect.error)
-        std::rethrow_exception(collect.error);
-    if (keep && keep->error)
-        std::rethrow_exception(keep->error);
-    if (status == PARAMS_LINT_UNKNOWN_RULE)
-        throw lint_unknown_rule(summary.unknown_rule);
-    if (status != PARAMS_LINT_DONE)
-        throw std::bad_alloc();
-    report.errors = summary.errors;
-    report.warnings = summary.warnings;
-    report.result = static_cast<params::result>(summary.result);
-    if (parse != nullptr)
-        parse->outcome = outcome{report.result, 0, 0};
+    if (parse == nullptr)
+        return detail::lint_keeping(input, rules, nullptr);
+    *parse = recording{};
+    detail::lint_recorder keep(parse);
+    lint_report report = detail::lint_keeping(input, rules, &keep);
+    parse->outcome = outcome{report.result, 0, 0};
     return report;
+}
+
+// The same, the parse handed to `visit(const recording &, const
+// record_event &)` event by event as params::record_each hands it over,
+// for a reader that need not keep it all (a schema_validation). An
+// exception from `visit` stops the parse and is rethrown.
+template <class Visit, class = std::enable_if_t<std::is_invocable_v<
+                           Visit &, const recording &, const record_event &>>>
+lint_report lint(const params_options &input, const lint_rules &rules,
+                 Visit &&visit) {
+    recording parse;
+    detail::lint_recorder keep(&parse, std::forward<Visit>(visit));
+    return detail::lint_keeping(input, rules, &keep);
 }
 
 inline lint_report lint(const params_options &input,

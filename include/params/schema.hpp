@@ -151,8 +151,34 @@ class schema {
     struct impl;
 
   private:
+    friend class schema_validation;
     explicit schema(std::shared_ptr<const impl> p) : impl_(std::move(p)) {}
     std::shared_ptr<const impl> impl_;
+};
+
+// The validation of a parse as it runs, for a reader that does not keep
+// the parse: each event of params::record_each, or of the lint's parse
+// (params::lint with a visitor), goes to operator(), and finish() then
+// gives what validate() of the whole recording would. Of each item it
+// keeps only its place and a parameter's value.
+//
+//   params::schema_validation check(s);
+//   params::record_each(params::file("server.conf"), std::ref(check));
+//   const params::schema_report report = check.finish();
+class schema_validation {
+  public:
+    explicit schema_validation(const schema &s);
+    schema_validation(schema_validation &&) noexcept;
+    schema_validation &operator=(schema_validation &&) noexcept;
+    ~schema_validation();
+
+    void operator()(const recording &r, const record_event &e);
+    // Once; an event or a finish() after it throws std::logic_error.
+    schema_report finish();
+
+  private:
+    struct state;
+    std::unique_ptr<state> state_;
 };
 
 } // namespace params

@@ -69,7 +69,8 @@ bool read_as(schema_type type, const value_reading &reading,
         const value_reading item = reading_of(reading.items);
         for (std::string &each : detail::read_list(text)) {
             texts.push_back(std::move(each));
-            v.items.push_back(read_value(item, texts.back(), texts));
+            v.own_parts().items.push_back(
+                read_value(item, texts.back(), texts));
         }
         return true;
     }
@@ -84,19 +85,41 @@ bool read_as(schema_type type, const value_reading &reading,
 // The object's hash table of its members: at most half full, so that a
 // look-up of a name it lacks ends soon.
 void index_members(instance_node &object) {
+    instance_parts &parts = object.own_parts();
     std::size_t size = 4;
-    while (size < 2 * object.members.size())
+    while (size < 2 * parts.members.size())
         size *= 2;
-    object.slots.assign(size, 0);
-    for (std::size_t i = 0; i < object.members.size(); ++i) {
-        std::size_t at = object.members[i].hash & (size - 1);
-        while (object.slots[at] != 0)
+    parts.slots.assign(size, 0);
+    for (std::size_t i = 0; i < parts.members.size(); ++i) {
+        std::size_t at = parts.members[i].hash & (size - 1);
+        while (parts.slots[at] != 0)
             at = (at + 1) & (size - 1);
-        object.slots[at] = static_cast<std::uint32_t>(i + 1);
+        parts.slots[at] = static_cast<std::uint32_t>(i + 1);
     }
 }
 
 } // namespace
+
+const std::vector<instance_node> &instance_node::items() const {
+    static const std::vector<instance_node> none;
+    return parts ? parts->items : none;
+}
+
+const std::vector<instance_member> &instance_node::members() const {
+    static const std::vector<instance_member> none;
+    return parts ? parts->members : none;
+}
+
+const std::vector<std::uint32_t> &instance_node::slots() const {
+    static const std::vector<std::uint32_t> none;
+    return parts ? parts->slots : none;
+}
+
+instance_parts &instance_node::own_parts() {
+    if (!parts)
+        parts = std::make_unique<instance_parts>();
+    return *parts;
+}
 
 value_reading reading_of(const json *schema) {
     return value_reading{known_types(schema), keyword(schema, "items")};
@@ -120,13 +143,13 @@ json to_json(const instance_node &node) {
     switch (node.what) {
     case kind::object: {
         json out = json::object();
-        for (const instance_member &m : node.members)
+        for (const instance_member &m : node.members())
             out[*m.key] = to_json(m.value);
         return out;
     }
     case kind::array: {
         json out = json::array();
-        for (const instance_node &item : node.items)
+        for (const instance_node &item : node.items())
             out.push_back(to_json(item));
         return out;
     }
@@ -149,72 +172,22 @@ json converted(const json *schema, std::string_view text) {
 
 namespace {
 
-// Groups the recording's items by section and name: the sections' headers,
-// and each name's entry (its number, in the order the entries were made)
-// for each parameter item, in file order.
-std::vector<std::size_t> group_items(const schema::impl &s, const recording &r,
-                                     config_model &m) {
-    std::vector<std::size_t> entry_of_item;
-    entry_of_item.reserve(r.items.size());
-    // Each section's entry for a name's id, plus one (0: none yet).
-    std::vector<std::vector<std::size_t>> slots;
-    name_cache *names = nullptr;
-    // A header's items come together, so its section is looked up once.
-    std::size_t header = 0, open = 0;
-    bool first = true;
-    for (const recorded_item &item : r.items) {
-        if (first || item.section != header) {
-            const property_match sm =
-                find_property(s, s.root, r.section_of(item));
-            const auto [at, added] = m.by_key.emplace(
-                match_key(sm.key, s.case_sensitive), m.sections.size());
-            if (added) {
-                m.sections.emplace_back();
-                m.sections.back().match = sm;
-                m.sections.back().hash = key_hash(sm.key);
-                slots.emplace_back();
-            }
-            open = at->second;
-            names = &m.names[m.sections[open].match.schema];
-            header = item.section;
-            first = false;
-        }
-        section_entry &sec = m.sections[open];
-        if (item.kind == item_kind::section) {
-            sec.headers.push_back(&item);
-            continue;
-        }
-        const known_name &n = name_in(s, sec.match.schema, item.name, *names);
-        std::vector<std::size_t> &slot = slots[open];
-        if (slot.size() <= n.id)
-            slot.resize(names->ids.size(), 0);
-        if (slot[n.id] == 0) {
-            sec.names.push_back(name_entry{&n, {}, m.entries++});
-            slot[n.id] = sec.names.size();
-        }
-        entry_of_item.push_back(sec.names[slot[n.id] - 1].number);
-    }
-    return entry_of_item;
-}
-
 // Puts each name's occurrences in one store, an entry's together.
-void place_occurrences(const recording &r,
-                       const std::vector<std::size_t> &entry_of_item,
+void place_occurrences(const std::vector<std::size_t> &entry_of_parameter,
                        config_model &m) {
     std::vector<std::size_t> next(m.entries + 1, 0); // counts, then places
-    for (const std::size_t e : entry_of_item)
+    for (const std::size_t e : entry_of_parameter)
         ++next[e + 1];
     for (std::size_t e = 1; e <= m.entries; ++e)
         next[e] += next[e - 1];
-    m.occurrences.resize(entry_of_item.size());
+    m.occurrences.resize(entry_of_parameter.size());
     for (section_entry &sec : m.sections)
         for (name_entry &n : sec.names)
             n.occurrences = item_list(m.occurrences.data() + next[n.number],
                                       next[n.number + 1] - next[n.number]);
     std::size_t i = 0;
-    for (const recorded_item &item : r.items)
-        if (item.kind == item_kind::parameter)
-            m.occurrences[next[entry_of_item[i++]]++] = &item;
+    for (const model_item &item : m.parameters)
+        m.occurrences[next[entry_of_parameter[i++]]++] = &item;
 }
 
 // Each cached name's place among its cache's by key (the same for equal
@@ -239,21 +212,101 @@ void rank_names(config_model &m) {
 
 } // namespace
 
-config_model build_model(const schema::impl &s, const recording &r) {
-    config_model m;
-    m.from = &r;
-    const std::vector<std::size_t> entry_of_item = group_items(s, r, m);
-    place_occurrences(r, entry_of_item, m);
-    rank_names(m);
+std::string_view text_store::keep(std::string_view text) {
+    constexpr std::size_t block = 64 * 1024;
+    if (text.empty())
+        return {};
+    if (text.size() > block / 4) { // a long one in a block of its own
+        blocks_.push_back(std::make_unique<char[]>(text.size()));
+        std::copy(text.begin(), text.end(), blocks_.back().get());
+        return {blocks_.back().get(), text.size()};
+    }
+    if (left_ < text.size()) {
+        blocks_.push_back(std::make_unique<char[]>(block));
+        next_ = blocks_.back().get(), left_ = block;
+    }
+    char *at = next_;
+    std::copy(text.begin(), text.end(), at);
+    next_ += text.size(), left_ -= text.size();
+    return {at, text.size()};
+}
+
+// An item's section is the last header delivered before it, so a header
+// opens the section its parameters go to, and a parameter before any
+// opens "".
+void model_builder::add(const recorded_item &item) {
+    if (item.kind == item_kind::section) {
+        open_section(item.name);
+        m_.headers.push_back(kept(item));
+        m_.sections[open_].headers.push_back(&m_.headers.back());
+        return;
+    }
+    if (!opened_)
+        open_section("");
+    section_entry &sec = m_.sections[open_];
+    const known_name &n = name_in(s_, sec.match.schema, item.name, *names_);
+    std::vector<std::size_t> &slot = slots_[open_];
+    if (slot.size() <= n.id)
+        slot.resize(names_->ids.size(), 0);
+    if (slot[n.id] == 0) {
+        sec.names.push_back(name_entry{&n, {}, m_.entries++});
+        slot[n.id] = sec.names.size();
+    }
+    entry_of_parameter_.push_back(sec.names[slot[n.id] - 1].number);
+    m_.parameters.push_back(kept(item));
+}
+
+void model_builder::open_section(std::string_view name) {
+    const property_match sm = find_property(s_, s_.root, name);
+    const auto [at, added] = m_.by_key.emplace(
+        match_key(sm.key, s_.case_sensitive), m_.sections.size());
+    if (added) {
+        m_.sections.emplace_back();
+        m_.sections.back().match = sm;
+        m_.sections.back().hash = key_hash(sm.key);
+        slots_.emplace_back();
+    }
+    open_ = at->second;
+    opened_ = true;
+    names_ = &m_.names[m_.sections[open_].match.schema];
+}
+
+model_item model_builder::kept(const recorded_item &item) {
+    const recorded_location &w = item.where;
+    return model_item{copy_texts_ ? m_.texts.keep(item.value)
+                                  : std::string_view(item.value),
+                      w.file,
+                      w.line,
+                      w.column,
+                      w.value_line,
+                      w.value_column};
+}
+
+void model_builder::files(const recording &r) {
+    for (std::size_t f = m_.files.size(); f < r.files.size(); ++f)
+        m_.files.push_back(r.files[f].name);
+}
+
+config_model model_builder::finish() {
+    place_occurrences(entry_of_parameter_, m_);
+    rank_names(m_);
     // The names of a section are all of its schema's cache: their ranks
     // order them as their keys do.
-    for (section_entry &sec : m.sections)
+    for (section_entry &sec : m_.sections)
         sec.sorted = sorted_by(
             sec.names, [](const name_entry &n) { return n.known->rank; });
-    m.sorted = sorted_by(m.sections, [](const section_entry &sec) {
+    m_.sorted = sorted_by(m_.sections, [](const section_entry &sec) {
         return std::string_view(sec.match.key);
     });
-    return m;
+    return std::move(m_);
+}
+
+config_model build_model(const schema::impl &s, const recording &r) {
+    model_builder build(s, false);
+    build.files(r);
+    for (const recorded_item &item : r.items)
+        build.add(item);
+    return build.finish();
 }
 
 const name_entry *find_name(const section_entry &sec, const std::string &key) {
@@ -269,23 +322,24 @@ const name_entry *find_name(const section_entry &sec, const std::string &key) {
 void instance_of(const config_model &m, std::size_t back, instance &out) {
     out.texts.clear();
     out.root = instance_node{};
-    std::vector<instance_member> &sections = out.root.members;
+    std::vector<instance_member> &sections = out.root.own_parts().members;
     sections.reserve(m.sections.size());
     for (const std::size_t s : m.sorted) {
         const section_entry &sec = m.sections[s];
         instance_node names;
-        names.members.reserve(sec.names.size());
+        std::vector<instance_member> &members = names.own_parts().members;
+        members.reserve(sec.names.size());
         for (const std::size_t i : sec.sorted) {
             const name_entry &n = sec.names[i];
             if (n.occurrences.size() > back)
-                names.members.push_back(instance_member{
+                members.push_back(instance_member{
                     &n.match().key, n.known->hash,
                     read_value(
                         n.known->reading,
                         n.occurrences[n.occurrences.size() - 1 - back]->value,
                         out.texts)});
         }
-        if (back > 0 && names.members.empty())
+        if (back > 0 && members.empty())
             continue;
         index_members(names);
         sections.push_back(
@@ -305,15 +359,16 @@ std::size_t key_hash(std::string_view key) {
 
 const instance_member *find_member(const instance_node &object,
                                    const std::string &key) {
-    const std::size_t size = object.slots.size();
+    const std::vector<std::uint32_t> &slots = object.slots();
+    const std::size_t size = slots.size();
     if (size == 0)
         return nullptr;
     const std::size_t hash = key_hash(key);
     for (std::size_t at = hash & (size - 1);; at = (at + 1) & (size - 1)) {
-        const std::uint32_t slot = object.slots[at];
+        const std::uint32_t slot = slots[at];
         if (slot == 0)
             return nullptr;
-        const instance_member &m = object.members[slot - 1];
+        const instance_member &m = object.members()[slot - 1];
         if (m.hash == hash && *m.key == key)
             return &m;
     }

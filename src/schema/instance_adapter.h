@@ -43,7 +43,7 @@ class instance_array {
     explicit instance_array(const instance_node &node) : node_(&node) {}
     instance_array_iterator begin() const;
     instance_array_iterator end() const;
-    std::size_t size() const { return node_->items.size(); }
+    std::size_t size() const { return node_->items().size(); }
 
   private:
     static const instance_node &empty() {
@@ -66,7 +66,7 @@ class instance_object {
     instance_object_iterator begin() const;
     instance_object_iterator end() const;
     instance_object_iterator find(const std::string &key) const;
-    std::size_t size() const { return node_->members.size(); }
+    std::size_t size() const { return node_->members().size(); }
 
   private:
     static const instance_node &empty() {
@@ -95,7 +95,7 @@ class instance_value {
     bool getArraySize(std::size_t &result) const {
         if (!isArray())
             return false;
-        result = node_->items.size();
+        result = node_->items().size();
         return true;
     }
     bool getBool(bool &result) const {
@@ -124,7 +124,7 @@ class instance_value {
     bool getObjectSize(std::size_t &result) const {
         if (!isObject())
             return false;
-        result = node_->members.size();
+        result = node_->members().size();
         return true;
     }
     bool getString(std::string &result) const {
@@ -244,21 +244,21 @@ class instance_object_iterator {
 };
 
 inline instance_array_iterator instance_array::begin() const {
-    return instance_array_iterator(node_->items.begin());
+    return instance_array_iterator(node_->items().begin());
 }
 inline instance_array_iterator instance_array::end() const {
-    return instance_array_iterator(node_->items.end());
+    return instance_array_iterator(node_->items().end());
 }
 inline instance_object_iterator instance_object::begin() const {
-    return instance_object_iterator(node_->members.begin());
+    return instance_object_iterator(node_->members().begin());
 }
 inline instance_object_iterator instance_object::end() const {
-    return instance_object_iterator(node_->members.end());
+    return instance_object_iterator(node_->members().end());
 }
 inline instance_object_iterator
 instance_object::find(const std::string &key) const {
     const instance_member *m = find_member(*node_, key);
-    const auto &members = node_->members;
+    const auto &members = node_->members();
     return instance_object_iterator(
         m == nullptr ? members.end() : members.begin() + (m - members.data()));
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -118,27 +119,49 @@ struct name_cache {
     std::unordered_map<std::string, std::size_t> ids; // by match_key
 };
 
-// Some of the recording's items, in file order: a view of the model's
-// store of them.
+// What the validation keeps of an item: its place, and a parameter's value
+// (a view of the recording's text, or of the model's own copy of it).
+struct model_item {
+    std::string_view value;
+    std::size_t file = 0;
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::size_t value_line = 0;
+    std::size_t value_column = 0;
+};
+
+// Some of the model's items, in file order: a view of its store of them.
 class item_list {
   public:
     item_list() = default;
-    item_list(const recorded_item *const *first, std::size_t size)
+    item_list(const model_item *const *first, std::size_t size)
         : first_(first), size_(size) {}
-    explicit item_list(const std::vector<const recorded_item *> &items)
+    explicit item_list(const std::vector<const model_item *> &items)
         : first_(items.data()), size_(items.size()) {}
-    const recorded_item *const *begin() const { return first_; }
-    const recorded_item *const *end() const { return first_ + size_; }
+    const model_item *const *begin() const { return first_; }
+    const model_item *const *end() const { return first_ + size_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const recorded_item *operator[](std::size_t i) const { return first_[i]; }
+    const model_item *operator[](std::size_t i) const { return first_[i]; }
 
   private:
-    const recorded_item *const *first_ = nullptr;
+    const model_item *const *first_ = nullptr;
     std::size_t size_ = 0;
 };
 
-// A recording grouped as the instance reads it.
+// Texts kept for the length of a model, in blocks: a parse handed over
+// event by event lends its values for the length of one call only.
+class text_store {
+  public:
+    std::string_view keep(std::string_view text);
+
+  private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char *next_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// A parse grouped as the instance reads it.
 struct name_entry {
     const known_name *known;
     item_list occurrences;
@@ -147,19 +170,50 @@ struct name_entry {
 };
 struct section_entry {
     property_match match;
-    std::size_t hash = 0;                       // key_hash(match.key)
-    std::vector<const recorded_item *> headers; // none for ""
-    std::vector<name_entry> names;              // in file order
-    std::vector<std::size_t> sorted;            // names by match().key
+    std::size_t hash = 0;                    // key_hash(match.key)
+    std::vector<const model_item *> headers; // none for ""
+    std::vector<name_entry> names;           // in file order
+    std::vector<std::size_t> sorted;         // names by match().key
 };
 struct config_model {
-    const recording *from = nullptr;
+    std::vector<std::string> files;      // their names, by number
+    std::deque<model_item> headers;      // in file order
+    std::deque<model_item> parameters;   // in file order
+    text_store texts;                    // the values, when copied
     std::vector<section_entry> sections; // in file order
     std::vector<std::size_t> sorted;     // sections by match.key
     std::unordered_map<std::string, std::size_t> by_key; // by match_key
     std::unordered_map<const json *, name_cache> names;  // by section schema
-    std::vector<const recorded_item *> occurrences;      // the names', by entry
+    std::vector<const model_item *> occurrences;         // the names', by entry
     std::size_t entries = 0; // names in all sections
+};
+
+// Makes the model of a parse from its items, one at a time in file order
+// (a recording's, or a parse's handed over as it runs).
+class model_builder {
+  public:
+    // `copy_texts`: the values are copied, since the items will not last.
+    model_builder(const schema::impl &s, bool copy_texts)
+        : s_(s), copy_texts_(copy_texts) {}
+    void add(const recorded_item &item);
+    // The files of `r` not yet met, by number.
+    void files(const recording &r);
+    config_model finish();
+
+  private:
+    void open_section(std::string_view name);
+    model_item kept(const recorded_item &item);
+
+    const schema::impl &s_;
+    const bool copy_texts_;
+    config_model m_;
+    // Each parameter's entry, in file order.
+    std::vector<std::size_t> entry_of_parameter_;
+    // Each section's entry for a name's id, plus one (0: none yet).
+    std::vector<std::vector<std::size_t>> slots_;
+    name_cache *names_ = nullptr; // the open section's schema's
+    std::size_t open_ = 0;        // the open section
+    bool opened_ = false;         // a section is open
 };
 config_model build_model(const schema::impl &s, const recording &r);
 // The section's name that the instance spells `key`, or null.
@@ -169,7 +223,10 @@ const name_entry *find_name(const section_entry &sec, const std::string &key);
 // rather than copying them: an object's members are sorted by key as a
 // JSON object's are (and hashed by key, for valijson's look-ups of every
 // name a schema lists), and an unconverted string is the item's own text.
+// An object's or a list's parts are kept apart from the node, since nearly
+// every node is a value of one name.
 struct instance_member;
+struct instance_parts;
 struct instance_node {
     enum class kind : unsigned char {
         object,
@@ -184,14 +241,22 @@ struct instance_node {
     std::int64_t integer = 0;
     double number = 0;
     std::string_view text;
-    std::vector<instance_node> items;
-    std::vector<instance_member> members;
-    std::vector<std::uint32_t> slots; // open addressing: a member's index + 1
+    std::unique_ptr<instance_parts> parts; // null: none
+
+    const std::vector<instance_node> &items() const;
+    const std::vector<instance_member> &members() const;
+    const std::vector<std::uint32_t> &slots() const;
+    instance_parts &own_parts(); // made when first asked for
 };
 struct instance_member {
     const std::string *key;
     std::size_t hash; // of *key
     instance_node value;
+};
+struct instance_parts {
+    std::vector<instance_node> items;     // a list's
+    std::vector<instance_member> members; // an object's
+    std::vector<std::uint32_t> slots; // open addressing: a member's index + 1
 };
 std::size_t key_hash(std::string_view key);
 // The object's member named `key`, or null.

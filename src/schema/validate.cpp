@@ -7,8 +7,10 @@
 // here over the model, since valijson names only the first unknown property of
 // an object and has no notion of the others.
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 #include <valijson/validation_results.hpp>
@@ -206,7 +208,7 @@ class finder {
                         "section " + quote(sec.match.key));
             for (const name_entry &n : sec.names) {
                 if (n.known->deprecated)
-                    for (const recorded_item *item : n.occurrences)
+                    for (const model_item *item : n.occurrences)
                         add("schema-deprecated", lint_level::warning,
                             at(*item, false),
                             quote(n.match().key) + " is deprecated", {});
@@ -243,7 +245,7 @@ class finder {
         const name_entry *n = find_name(*sec, path[1]);
         if (n == nullptr || n->occurrences.size() <= back)
             return;
-        const recorded_item &item =
+        const model_item &item =
             *n->occurrences[n->occurrences.size() - 1 - back];
         const json *subject = n->match().schema;
         std::string what = quote(n->match().key);
@@ -331,7 +333,7 @@ class finder {
                 continue;
             std::vector<std::string> near =
                 suggestions(n.match().key, known, s_.case_sensitive);
-            for (const recorded_item *item : n.occurrences)
+            for (const model_item *item : n.occurrences)
                 add("schema-unknown-name", lint_level::error, at(*item, false),
                     "unknown name " + quote(n.match().key) + " in section " +
                         quote(sec.match.key) + did_you_mean(near),
@@ -370,16 +372,14 @@ class finder {
     }
 
     lint_place file_place() const {
-        const recording &r = *m_.from;
-        return lint_place{r.files.empty() ? "" : r.files[0].name, 0, 0, 0};
+        return lint_place{m_.files.empty() ? "" : m_.files[0], 0, 0, 0};
     }
 
-    lint_place at(const recorded_item &item, bool value) const {
-        const recorded_location &w = item.where;
-        const bool use_value = value && w.value_column != 0;
-        return lint_place{m_.from->file_of(w).name, w.file,
-                          use_value ? w.value_line : w.line,
-                          use_value ? w.value_column : w.column};
+    lint_place at(const model_item &item, bool value) const {
+        const bool use_value = value && item.value_column != 0;
+        return lint_place{m_.files.at(item.file), item.file,
+                          use_value ? item.value_line : item.line,
+                          use_value ? item.value_column : item.column};
     }
 
     void add(const char *rule, lint_level level, lint_place where,
@@ -418,13 +418,12 @@ std::size_t most_occurrences(const config_model &m) {
 } // namespace
 } // namespace params::schema_detail
 
-namespace params {
+namespace params::schema_detail {
+namespace {
 
-schema_report schema::validate(const recording &r) const {
-    using namespace schema_detail;
-    const config_model m = build_model(*impl_, r);
+schema_report report_of(const schema::impl &s, const config_model &m) {
     schema_report out;
-    finder find(*impl_, m, out);
+    finder find(s, m, out);
     const std::size_t rounds = std::max<std::size_t>(1, most_occurrences(m));
     for (std::size_t back = 0; back < rounds; ++back)
         find.round(back);
@@ -439,8 +438,50 @@ schema_report schema::validate(const recording &r) const {
     return out;
 }
 
+} // namespace
+} // namespace params::schema_detail
+
+namespace params {
+
+schema_report schema::validate(const recording &r) const {
+    return schema_detail::report_of(*impl_,
+                                    schema_detail::build_model(*impl_, r));
+}
+
 schema_report schema::validate(const source &in) const {
-    return validate(record(in));
+    schema_validation check(*this);
+    record_each(in, std::ref(check));
+    return check.finish();
+}
+
+struct schema_validation::state {
+    explicit state(std::shared_ptr<const schema::impl> s)
+        : against(std::move(s)), build(*against, true) {}
+    std::shared_ptr<const schema::impl> against;
+    schema_detail::model_builder build;
+    bool finished = false;
+};
+
+schema_validation::schema_validation(const params::schema &s)
+    : state_(std::make_unique<state>(s.impl_)) {}
+schema_validation::schema_validation(schema_validation &&) noexcept = default;
+schema_validation &
+schema_validation::operator=(schema_validation &&) noexcept = default;
+schema_validation::~schema_validation() = default;
+
+void schema_validation::operator()(const recording &r, const record_event &e) {
+    if (state_->finished)
+        throw std::logic_error("params::schema_validation: already finished");
+    state_->build.files(r);
+    if (e.what == record_event::kind::item)
+        state_->build.add(r.items.at(e.index));
+}
+
+schema_report schema_validation::finish() {
+    if (state_->finished)
+        throw std::logic_error("params::schema_validation: already finished");
+    state_->finished = true;
+    return schema_detail::report_of(*state_->against, state_->build.finish());
 }
 
 } // namespace params

@@ -59,7 +59,7 @@ bool instance_walk::properties(const properties_constraint &constraint,
                                const context *where,
                                valijson::ValidationResults *results) {
     constraint_plan &plan = plan_of(constraint);
-    const std::vector<instance_member> &members = object.members;
+    const std::vector<instance_member> &members = object.members();
     std::vector<const member_plan *> plans(members.size());
     std::vector<bool> matched(members.size(), false);
     std::size_t matches = 0;

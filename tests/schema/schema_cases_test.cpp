@@ -4,7 +4,9 @@
 // (Draft7Validator) on the instance the file reads as, and its verdict must
 // be ours.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,44 @@ TEST(SchemaCases, EachKeyword) {
         const params::schema s = params::schema::load_text(c.schema);
         const params::schema_report report = s.validate(record_text(c.conf));
         EXPECT_EQ(describe(report), c.findings) << texts(report);
+    }
+}
+
+// A validation handed the parse event by event (the parse's values lent
+// for one call only) reports what the validation of the whole recording
+// does, text for text; through record_each and through the lint's parse.
+TEST(SchemaCases, ValidationAsTheParseRuns) {
+    const auto all = [](const params::schema_report &r) {
+        std::string out = r.valid ? "valid\n" : "invalid\n";
+        for (const params::schema_finding &f : r.findings) {
+            out += f.finding.rule + '@' + f.finding.where.file + ':' +
+                   std::to_string(f.finding.where.line) + ':' +
+                   std::to_string(f.finding.where.column) + ' ' +
+                   f.finding.text;
+            for (const std::string &near : f.suggestions)
+                out += " ~" + near;
+            if (f.finding.related)
+                out +=
+                    " (" + std::to_string(f.finding.related->where.line) + ')';
+            out += '\n';
+        }
+        return out;
+    };
+    for (const schema_case &c : params_test::schema_cases) {
+        SCOPED_TRACE(c.what);
+        const params::schema s = params::schema::load_text(c.schema);
+        const std::string whole = all(s.validate(record_text(c.conf)));
+        params::schema_validation each(s);
+        params::record_each(params::text(c.conf, "test.conf"), std::ref(each));
+        EXPECT_EQ(all(each.finish()), whole);
+        params::schema_validation linted(s);
+        params_options input{};
+        input.text = c.conf;
+        input.length = std::strlen(c.conf);
+        input.name = "test.conf";
+        params::lint(input, {}, std::ref(linted));
+        EXPECT_EQ(all(linted.finish()), whole);
+        EXPECT_THROW(linted.finish(), std::logic_error);
     }
 }
 

@@ -75,10 +75,7 @@ params::lint_rules RulesOf(const RuleSet &rules) {
     return out;
 }
 
-} // namespace
-
-LintReport Lint(const LintInput &in, const RuleSet &rules,
-                params::recording *parse) {
+params_options InputOf(const LintInput &in) {
     params_options input{};
     if (in.is_bytes) {
         const std::string_view bytes =
@@ -92,13 +89,28 @@ LintReport Lint(const LintInput &in, const RuleSet &rules,
     }
     input.ignore_includes = in.follow_includes ? 0 : 1;
     input.max_file_size = in.max_file_size;
-    params::lint_report found = params::lint(input, RulesOf(rules), parse);
+    return input;
+}
+
+LintReport ReportOf(params::lint_report found) {
     LintReport report;
     for (params::lint_finding &f : found.findings)
         report.problems.push_back(ProblemOf(std::move(f)));
     report.files = std::move(found.files);
     report.all_parsed = found.result == params::result::parsed;
     return report;
+}
+
+} // namespace
+
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                params::recording *parse) {
+    return ReportOf(params::lint(InputOf(in), RulesOf(rules), parse));
+}
+
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                const ParseVisitor &visit) {
+    return ReportOf(params::lint(InputOf(in), RulesOf(rules), visit));
 }
 
 } // namespace params_cli

@@ -16,6 +16,7 @@
 #define PARAMS_CLI_LINT_H
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@
 
 namespace params {
 struct recording;
+struct record_event;
 } // namespace params
 
 namespace params_cli {
@@ -93,6 +95,13 @@ struct LintReport {
 // schema checks the same items without reading the input again.
 LintReport Lint(const LintInput &in, const RuleSet &rules,
                 params::recording *parse = nullptr);
+// The same, the lint's parse handed to `visit` event by event, as
+// params::record_each hands a parse over, for a schema's validation that
+// runs with it and keeps only what it needs.
+using ParseVisitor = std::function<void(const params::recording &,
+                                        const params::record_event &)>;
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                const ParseVisitor &visit);
 
 } // namespace params_cli
 

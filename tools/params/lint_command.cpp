@@ -47,10 +47,10 @@ bool Fails(const LintReport &report, const std::string &fail_on) {
     return !report.problems.empty();
 }
 
-// The schema's findings on the parse that the rules keep.
-void AddSchemaFindings(const Schema &schema, const params::recording &parse,
-                       const RuleSet &rules, LintReport *report) {
-    for (Problem &p : schema.Validate(parse))
+// The schema's findings that the rules keep.
+void AddSchemaFindings(std::vector<Problem> found, const RuleSet &rules,
+                       LintReport *report) {
+    for (Problem &p : found)
         if (rules.IsEnabled(p.rule))
             report->problems.push_back(std::move(p));
 }
@@ -82,17 +82,16 @@ int RunLint(const LintRequest &request) {
             SchemaFor(file, request.schema, &failed);
         if (failed)
             return kExitUsage;
-        // With a schema, the lint's parse is kept for it: the file (or
-        // standard input, which can be read once only) is read once.
+        // With a schema, it validates the lint's parse as it runs: the
+        // file (or standard input, which can be read once only) is read
+        // once.
         LintInput in = LintInput::File(file);
         in.follow_includes = request.read.follow_includes;
         in.max_file_size = MaxFileSize(request.read);
-        params::recording parse;
-        LintReport one = Lint(in, rules, schema ? &parse : nullptr);
-        const bool parsed = one.all_parsed;
-        report.Append(std::move(one));
-        if (parsed && schema)
-            AddSchemaFindings(*schema, parse, rules, &report);
+        std::vector<Problem> found;
+        report.Append(schema ? schema->LintWith(in, rules, &found)
+                             : Lint(in, rules));
+        AddSchemaFindings(std::move(found), rules, &report);
     }
     SortByPlace(&report);
 

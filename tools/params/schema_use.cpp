@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "schema_use.h"
 
+#include <functional>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -125,6 +126,16 @@ std::vector<Problem> Schema::Validate(const params::recording &r) const {
     return out;
 }
 
+LintReport Schema::LintWith(const LintInput &in, const RuleSet &rules,
+                            std::vector<Problem> *found) const {
+    params::schema_validation check(data_->schema);
+    LintReport report = Lint(in, rules, std::ref(check));
+    if (report.all_parsed)
+        for (const params::schema_finding &f : check.finish().findings)
+            found->push_back(ProblemOf(f.finding));
+    return report;
+}
+
 std::optional<Schema> SchemaFor(const std::string &file,
                                 const std::optional<std::string> &explicit_path,
                                 bool *failed) {
@@ -173,6 +184,10 @@ std::vector<std::pair<std::string, std::string>> Schema::Defaulted() const {
 }
 std::vector<Problem> Schema::Validate(const params::recording &) const {
     return {};
+}
+LintReport Schema::LintWith(const LintInput &in, const RuleSet &rules,
+                            std::vector<Problem> *) const {
+    return Lint(in, rules);
 }
 
 std::optional<Schema> SchemaFor(const std::string &,

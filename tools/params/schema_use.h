@@ -49,6 +49,11 @@ class Schema {
     std::vector<std::pair<std::string, std::string>> Defaulted() const;
     // The findings, as the lint's problems.
     std::vector<Problem> Validate(const params::recording &r) const;
+    // Lints `in`, validating the lint's own parse as it runs (the input is
+    // read once, and the parse is not kept): the lint's report, and the
+    // findings in *found when the parse reached its end.
+    LintReport LintWith(const LintInput &in, const RuleSet &rules,
+                        std::vector<Problem> *found) const;
 
   private:
     std::shared_ptr<const Data> data_;
