@@ -264,6 +264,9 @@ void model_builder::open_section(std::string_view name) {
         m_.sections.emplace_back();
         m_.sections.back().match = sm;
         m_.sections.back().hash = key_hash(sm.key);
+        // A section has a few dozen names, as a rule: room for some, so
+        // that they do not grow by one, two, four...
+        m_.sections.back().names.reserve(16);
         slots_.emplace_back();
     }
     open_ = at->second;

@@ -82,10 +82,13 @@ bool is_type_name(const json &t) {
     return false;
 }
 
+// Compiled once here, and kept for the schema's look-ups and validation.
 void check_regex(const std::string &pattern, const std::string &file,
-                 const std::string &at) {
+                 const std::string &at, compiled_patterns &patterns) {
+    if (patterns.count(pattern) != 0)
+        return;
     try {
-        std::regex compiled(pattern, std::regex::ECMAScript);
+        patterns.emplace(pattern, std::regex(pattern, std::regex::ECMAScript));
     } catch (const std::regex_error &e) {
         throw schema_error(file, at,
                            "\"" + pattern +
@@ -97,14 +100,16 @@ void check_regex(const std::string &pattern, const std::string &file,
 // The keywords of one schema object that valijson would accept and then
 // fail on, or reject without saying where.
 void check_keywords(const json &node, const std::string &file,
-                    const std::string &at) {
+                    const std::string &at, compiled_patterns &patterns) {
     if (const json *p = keyword(&node, "pattern"); p && p->is_string())
-        check_regex(p->get<std::string>(), file, pointer_to(at, "pattern"));
+        check_regex(p->get<std::string>(), file, pointer_to(at, "pattern"),
+                    patterns);
     if (const json *pp = keyword(&node, "patternProperties");
         pp && pp->is_object())
         for (const auto &[key, value] : pp->items())
             check_regex(key, file,
-                        pointer_to(pointer_to(at, "patternProperties"), key));
+                        pointer_to(pointer_to(at, "patternProperties"), key),
+                        patterns);
     if (const json *t = keyword(&node, "type")) {
         bool ok = t->is_array() ? !t->empty() : is_type_name(*t);
         for (const json &each : t->is_array() ? *t : json::array())
@@ -141,13 +146,15 @@ class ref_resolver {
                 follow(ref->get<std::string>(), file, pointer_to(at, "$ref"));
             return;
         }
-        check_keywords(node, file, at);
+        check_keywords(node, file, at, patterns_);
         for (auto &[key, value] : node.items())
             if (!is_data(key))
                 expand(value, file, pointer_to(at, key));
     }
 
     void add_main(json doc) { docs_[main_] = std::move(doc); }
+    // The patterns met, compiled.
+    compiled_patterns take_patterns() { return std::move(patterns_); }
 
   private:
     // Keywords whose values are instances, not schemas.
@@ -219,6 +226,7 @@ class ref_resolver {
     std::size_t max_size_;
     std::size_t total_ = 0;
     std::size_t nodes_ = 0;
+    compiled_patterns patterns_;
     std::map<std::string, json> docs_; // by display name
     std::vector<std::string> open_;    // the $refs being put in place
 };
@@ -243,6 +251,7 @@ std::shared_ptr<schema::impl> load_schema(std::string_view text,
     ref_resolver refs(name, folder, options.max_size - text.size());
     refs.add_main(std::move(doc));
     refs.expand(out->root, name, "");
+    out->patterns = refs.take_patterns();
     out->case_sensitive = flag(&out->root, case_sensitive_keyword);
     try {
         valijson::SchemaParser parser(valijson::SchemaParser::kDraft7);

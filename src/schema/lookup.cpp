@@ -30,7 +30,11 @@ bool flag(const json *schema, const char *name) {
 
 namespace {
 
-property_index index_of(const json &object_schema, bool case_sensitive) {
+// The patterns are the schema's, compiled at its load (`patterns`); a
+// pattern not among them (none are, for an object schema the load did
+// not see) is compiled here.
+property_index index_of(const json &object_schema, bool case_sensitive,
+                        const compiled_patterns &patterns) {
     property_index index;
     if (const json *props = keyword(&object_schema, "properties");
         props && props->is_object())
@@ -39,32 +43,39 @@ property_index index_of(const json &object_schema, bool case_sensitive) {
                                  property_index::listed{key, &value});
     if (const json *pp = keyword(&object_schema, "patternProperties");
         pp && pp->is_object())
-        for (const auto &[pattern, value] : pp->items())
-            index.patterns.emplace_back(std::regex(pattern), &value);
+        for (const auto &[pattern, value] : pp->items()) {
+            const auto known = patterns.find(pattern);
+            index.patterns.emplace_back(
+                known != patterns.end() ? known->second : std::regex(pattern),
+                &value);
+        }
     return index;
 }
 
 } // namespace
 
 void index_properties(schema::impl &s) {
-    s.indexes.emplace(&s.root, index_of(s.root, s.case_sensitive));
+    s.indexes.emplace(&s.root, index_of(s.root, s.case_sensitive, s.patterns));
     for (const char *where : {"properties", "patternProperties"})
         if (const json *sections = keyword(&s.root, where);
             sections && sections->is_object())
             for (const auto &[key, value] : sections->items())
-                s.indexes.emplace(&value, index_of(value, s.case_sensitive));
+                s.indexes.emplace(
+                    &value, index_of(value, s.case_sensitive, s.patterns));
     if (const json *extra = keyword(&s.root, "additionalProperties");
         extra && extra->is_object())
-        s.indexes.emplace(extra, index_of(*extra, s.case_sensitive));
+        s.indexes.emplace(extra,
+                          index_of(*extra, s.case_sensitive, s.patterns));
 }
 
 property_match find_property(const schema::impl &s, const json &object_schema,
                              std::string_view name) {
     const bool case_sensitive = s.case_sensitive;
     const auto indexed = s.indexes.find(&object_schema);
-    const property_index own = indexed == s.indexes.end()
-                                   ? index_of(object_schema, case_sensitive)
-                                   : property_index{};
+    const property_index own =
+        indexed == s.indexes.end()
+            ? index_of(object_schema, case_sensitive, s.patterns)
+            : property_index{};
     const property_index &index =
         indexed == s.indexes.end() ? own : indexed->second;
     const std::string wanted = match_key(name, case_sensitive);

@@ -38,11 +38,18 @@ struct property_index {
 
 } // namespace schema_detail
 
+namespace schema_detail {
+// A schema's regular expressions (its `pattern`s and patternProperties'
+// keys) by their text, each compiled once, as valijson compiles them.
+using compiled_patterns = std::unordered_map<std::string, std::regex>;
+} // namespace schema_detail
+
 struct schema::impl {
     std::string file;
     nlohmann::json root; // its $refs in place
     valijson::Schema compiled;
     bool case_sensitive = false;
+    schema_detail::compiled_patterns patterns;
     // The root's and each section's schema's (by address in root).
     std::unordered_map<const nlohmann::json *, schema_detail::property_index>
         indexes;

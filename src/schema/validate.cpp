@@ -162,7 +162,7 @@ std::string did_you_mean(const std::vector<std::string> &names) {
 class finder {
   public:
     finder(const schema::impl &s, const config_model &m, schema_report &out)
-        : s_(s), m_(m), out_(out) {}
+        : s_(s), m_(m), out_(out), walk_(&s.patterns) {}
 
     // Round `back` validates each name's occurrence that many places from
     // its last; past the first, only the values' errors are new.

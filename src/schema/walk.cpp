@@ -36,11 +36,9 @@ bool instance_walk::validate(const valijson::Subschema &schema,
 bool instance_walk::schema(const valijson::Subschema &schema,
                            const instance_node &node, const context *where,
                            valijson::ValidationResults *results) {
-    const instance_adapter target(node);
     if (node.what != instance_node::kind::object)
-        return visitor(target, where == nullptr ? context{} : *where,
-                       strict_types, results, regexes_)
-            .validateSchema(schema);
+        return value(schema, node, where, results);
+    const instance_adapter target(node);
     if (schema.getAlwaysInvalid())
         return false;
     valijson::Subschema::ApplyFunction each =
@@ -52,6 +50,50 @@ bool instance_walk::schema(const valijson::Subschema &schema,
             return c.accept(v);
         };
     return results == nullptr ? schema.applyStrict(each) : schema.apply(each);
+}
+
+bool instance_walk::value(const valijson::Subschema &schema,
+                          const instance_node &node, const context *where,
+                          valijson::ValidationResults *results) {
+    const auto judge = [&] {
+        return visitor(instance_adapter(node),
+                       where == nullptr ? context{} : *where, strict_types,
+                       results, regexes_)
+            .validateSchema(schema);
+    };
+    if (results != nullptr)
+        return judge();
+    kind_verdicts &kinds = kinds_of(schema);
+    if (!kinds.kind_only)
+        return judge();
+    signed char &verdict = kinds.verdict[static_cast<int>(node.what)];
+    if (verdict < 0)
+        verdict = judge() ? 1 : 0;
+    return verdict == 1;
+}
+
+instance_walk::kind_verdicts &
+instance_walk::kinds_of(const valijson::Subschema &schema) {
+    const auto [at, added] = kinds_.try_emplace(&schema);
+    kind_verdicts &kinds = at->second;
+    if (!added)
+        return kinds;
+    kinds.kind_only = !schema.getAlwaysInvalid();
+    valijson::Subschema::ApplyFunction each =
+        [&](const valijson::constraints::Constraint &c) {
+            const auto *type =
+                dynamic_cast<const valijson::constraints::TypeConstraint *>(&c);
+            std::size_t schema_types = 0;
+            if (type != nullptr)
+                type->applyToSchemaTypes([&](unsigned, const auto *) {
+                    ++schema_types;
+                    return true;
+                });
+            kinds.kind_only = kinds.kind_only && type && schema_types == 0;
+            return true;
+        };
+    schema.apply(each);
+    return kinds;
 }
 
 bool instance_walk::properties(const properties_constraint &constraint,
@@ -152,11 +194,19 @@ instance_walk::plan_of(const properties_constraint &constraint) {
     constraint.applyToPatternProperties(
         [&](const auto &pattern, const valijson::Subschema *schema) {
             plan.pattern_texts.emplace_back(pattern.c_str());
-            plan.patterns.emplace_back(plan.pattern_texts.back());
+            plan.patterns.push_back(compiled(plan.pattern_texts.back()));
             plan.pattern_schemas.push_back(schema);
             return true;
         });
     return plan;
+}
+
+std::regex instance_walk::compiled(const std::string &pattern) const {
+    if (patterns_ != nullptr)
+        if (const auto known = patterns_->find(pattern);
+            known != patterns_->end())
+            return known->second; // a copy shares the compiled automaton
+    return std::regex(pattern);
 }
 
 const instance_walk::member_plan &

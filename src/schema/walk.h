@@ -28,6 +28,11 @@ namespace params::schema_detail {
 
 class instance_walk {
   public:
+    // `patterns`: the schema's, compiled at its load (others are compiled
+    // here).
+    explicit instance_walk(const compiled_patterns *patterns = nullptr)
+        : patterns_(patterns) {}
+
     // What valijson::Validator().validate(schema, instance_adapter(root),
     // results) returns, and the errors it adds to `results` (when set).
     // The walk keeps what it found of the schema's keys: one walk serves
@@ -55,6 +60,14 @@ class instance_walk {
         std::unordered_map<const std::string *, member_plan> members;
     };
 
+    // A subschema whose verdict on a value depends on the value's kind
+    // alone: its only keyword is a `type` of type names, as nearly every
+    // name's schema is. valijson judges each kind the first time it comes.
+    struct kind_verdicts {
+        bool kind_only = false;
+        signed char verdict[6] = {-1, -1, -1, -1, -1, -1}; // -1: not yet
+    };
+
     // `where` is the node's path, or null when nothing is being recorded
     // (results null): then only the verdict counts.
     bool schema(const valijson::Subschema &schema, const instance_node &node,
@@ -62,14 +75,20 @@ class instance_walk {
     bool properties(const properties_constraint &constraint,
                     const instance_node &object, const context *where,
                     valijson::ValidationResults *results);
+    bool value(const valijson::Subschema &schema, const instance_node &node,
+               const context *where, valijson::ValidationResults *results);
+    kind_verdicts &kinds_of(const valijson::Subschema &schema);
     bool member(const valijson::Subschema &schema, const instance_member &m,
                 const context *where, valijson::ValidationResults *results);
     constraint_plan &plan_of(const properties_constraint &constraint);
+    std::regex compiled(const std::string &pattern) const;
     const member_plan &plan_of(constraint_plan &plan, const instance_member &m);
 
+    const compiled_patterns *patterns_;
     // valijson's cache of the `pattern` keyword's regexes, for its visits.
     std::unordered_map<std::string, std::regex> regexes_;
     std::unordered_map<const properties_constraint *, constraint_plan> plans_;
+    std::unordered_map<const valijson::Subschema *, kind_verdicts> kinds_;
 };
 
 } // namespace params::schema_detail
