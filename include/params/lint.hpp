@@ -205,9 +205,13 @@ struct lint_recorder {
     }
 };
 
-// The lint, the events of its parse going to `keep` (none when null).
-inline lint_report lint_keeping(const params_options &input,
-                                const lint_rules &rules, lint_recorder *keep) {
+// The lint, the events of its parse going to the handlers of `events`
+// (none when null); an exception the handlers kept (`kept`, when set) is
+// rethrown as soon as the lint's own.
+inline lint_report lint_observed(const params_options &input,
+                                 const lint_rules &rules,
+                                 const params_options *events,
+                                 const std::exception_ptr *kept = nullptr) {
     lint_report report;
     lint_collector collect{&report, &report.findings, nullptr};
     const std::vector<const char *> enable = to_name_list(rules.enable);
@@ -219,20 +223,12 @@ inline lint_report lint_keeping(const params_options &input,
     o.on_finding = &lint_collector::on_finding;
     o.on_file = &lint_collector::on_file;
     params_lint_summary summary{};
-    params_options events{};
-    if (keep != nullptr) {
-        events.user = keep;
-        events.on_section = &lint_recorder::on_section;
-        events.on_parameter = &lint_recorder::on_parameter;
-        events.on_message = &lint_recorder::on_message;
-        events.on_file = &lint_recorder::on_file;
-    }
-    const params_lint_status status = params_lint_observed(
-        &input, &o, keep != nullptr ? &events : nullptr, &summary);
+    const params_lint_status status =
+        params_lint_observed(&input, &o, events, &summary);
     if (collect.error)
         std::rethrow_exception(collect.error);
-    if (keep != nullptr && keep->error)
-        std::rethrow_exception(keep->error);
+    if (kept != nullptr && *kept)
+        std::rethrow_exception(*kept);
     if (status == PARAMS_LINT_UNKNOWN_RULE)
         throw lint_unknown_rule(summary.unknown_rule);
     if (status != PARAMS_LINT_DONE)
@@ -241,6 +237,18 @@ inline lint_report lint_keeping(const params_options &input,
     report.warnings = summary.warnings;
     report.result = static_cast<params::result>(summary.result);
     return report;
+}
+
+// The lint, the events of its parse going to `keep`.
+inline lint_report lint_keeping(const params_options &input,
+                                const lint_rules &rules, lint_recorder &keep) {
+    params_options events{};
+    events.user = &keep;
+    events.on_section = &lint_recorder::on_section;
+    events.on_parameter = &lint_recorder::on_parameter;
+    events.on_message = &lint_recorder::on_message;
+    events.on_file = &lint_recorder::on_file;
+    return lint_observed(input, rules, &events, &keep.error);
 }
 
 } // namespace detail
@@ -253,10 +261,10 @@ inline lint_report lint_keeping(const params_options &input,
 inline lint_report lint(const params_options &input, const lint_rules &rules,
                         recording *parse) {
     if (parse == nullptr)
-        return detail::lint_keeping(input, rules, nullptr);
+        return detail::lint_observed(input, rules, nullptr);
     *parse = recording{};
     detail::lint_recorder keep(parse);
-    lint_report report = detail::lint_keeping(input, rules, &keep);
+    lint_report report = detail::lint_keeping(input, rules, keep);
     parse->outcome = outcome{report.result, 0, 0};
     return report;
 }
@@ -271,7 +279,16 @@ lint_report lint(const params_options &input, const lint_rules &rules,
                  Visit &&visit) {
     recording parse;
     detail::lint_recorder keep(&parse, std::forward<Visit>(visit));
-    return detail::lint_keeping(input, rules, &keep);
+    return detail::lint_keeping(input, rules, keep);
+}
+
+// The same, the parse's events going to the handlers of `events` (its
+// user, on_section, on_parameter, on_message and on_file) as
+// params_lint_observed() hands them over: the C events themselves, for a
+// reader that takes them as they are (a schema_validation's handlers()).
+inline lint_report lint(const params_options &input, const lint_rules &rules,
+                        const params_options &events) {
+    return detail::lint_observed(input, rules, &events);
 }
 
 inline lint_report lint(const params_options &input,

@@ -173,6 +173,12 @@ class schema_validation {
     ~schema_validation();
 
     void operator()(const recording &r, const record_event &e);
+    // The same for the C events of a parse: handlers (their `user` this
+    // validation's) for the params_options of params_parse(), or for the
+    // events of params_lint_observed() (params::lint(input, rules,
+    // events)). What a handler cannot do (memory running out) is thrown
+    // by finish().
+    params_options handlers();
     // Once; an event or a finish() after it throws std::logic_error.
     schema_report finish();
 

@@ -32,15 +32,21 @@ const known_name &name_in(const schema::impl &s, const json *section_schema,
     return cache.by_text.emplace(name, std::move(n)).first->second;
 }
 
-// The indices of `entries` in the order of their keys.
+// The indices of `entries` in the order of their keys (which differ): the
+// keys are taken once, beside their indices, so that the sort compares
+// them where they stand.
 template <class Entry, class Key>
 std::vector<std::size_t> sorted_by(const std::vector<Entry> &entries, Key key) {
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return key(entries[a]) < key(entries[b]);
-    });
+    using key_type = decltype(key(entries.front()));
+    std::vector<std::pair<key_type, std::size_t>> keyed;
+    keyed.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keyed.emplace_back(key(entries[i]), i);
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::size_t> order;
+    order.reserve(keyed.size());
+    for (const auto &[k, i] : keyed)
+        order.push_back(i);
     return order;
 }
 
@@ -234,26 +240,35 @@ std::string_view text_store::keep(std::string_view text) {
 // An item's section is the last header delivered before it, so a header
 // opens the section its parameters go to, and a parameter before any
 // opens "".
-void model_builder::add(const recorded_item &item) {
-    if (item.kind == item_kind::section) {
-        open_section(item.name);
-        m_.headers.push_back(kept(item));
+void model_builder::add(item_kind kind, std::string_view name,
+                        std::string_view value, model_item place) {
+    if (copy_texts_)
+        place.value = m_.texts.keep(value);
+    else
+        place.value = value;
+    if (kind == item_kind::section) {
+        open_section(name);
+        m_.headers.push_back(place);
         m_.sections[open_].headers.push_back(&m_.headers.back());
         return;
     }
     if (!opened_)
         open_section("");
     section_entry &sec = m_.sections[open_];
-    const known_name &n = name_in(s_, sec.match.schema, item.name, *names_);
-    std::vector<std::size_t> &slot = slots_[open_];
+    name_.assign(name.data(), name.size()); // the caches' key type
+    const known_name &n = name_in(s_, sec.match.schema, name_, *names_);
+    std::vector<std::uint32_t> &slot = slots_[open_];
     if (slot.size() <= n.id)
         slot.resize(names_->ids.size(), 0);
     if (slot[n.id] == 0) {
-        sec.names.push_back(name_entry{&n, {}, m_.entries++});
-        slot[n.id] = sec.names.size();
+        sec.names.push_back(name_entry{&n, {}, m_.entries++, nullptr});
+        slot[n.id] = static_cast<std::uint32_t>(sec.names.size());
     }
-    entry_of_parameter_.push_back(sec.names[slot[n.id] - 1].number);
-    m_.parameters.push_back(kept(item));
+    name_entry &entry = sec.names[slot[n.id] - 1];
+    entry_of_parameter_.push_back(entry.number);
+    entry.last = &m_.parameters.emplace_back(place);
+    if (sec.first == nullptr)
+        sec.first = entry.last;
 }
 
 void model_builder::open_section(std::string_view name) {
@@ -274,20 +289,22 @@ void model_builder::open_section(std::string_view name) {
     names_ = &m_.names[m_.sections[open_].match.schema];
 }
 
-model_item model_builder::kept(const recorded_item &item) {
+void model_builder::add(const recorded_item &item) {
     const recorded_location &w = item.where;
-    return model_item{copy_texts_ ? m_.texts.keep(item.value)
-                                  : std::string_view(item.value),
-                      w.file,
-                      w.line,
-                      w.column,
-                      w.value_line,
-                      w.value_column};
+    add(item.kind, item.name, item.value,
+        model_item{{}, w.file, w.line, w.column, w.value_line, w.value_column});
+}
+
+void model_builder::file(std::size_t id, std::string_view name) {
+    if (m_.files.size() <= id)
+        m_.files.resize(id + 1);
+    if (m_.files[id].empty())
+        m_.files[id] = name;
 }
 
 void model_builder::files(const recording &r) {
     for (std::size_t f = m_.files.size(); f < r.files.size(); ++f)
-        m_.files.push_back(r.files[f].name);
+        file(f, r.files[f].name);
 }
 
 config_model model_builder::finish() {
@@ -296,8 +313,10 @@ config_model model_builder::finish() {
     // The names of a section are all of its schema's cache: their ranks
     // order them as their keys do.
     for (section_entry &sec : m_.sections)
-        sec.sorted = sorted_by(
-            sec.names, [](const name_entry &n) { return n.known->rank; });
+        std::sort(sec.names.begin(), sec.names.end(),
+                  [](const name_entry &a, const name_entry &b) {
+                      return a.known->rank < b.known->rank;
+                  });
     m_.sorted = sorted_by(m_.sections, [](const section_entry &sec) {
         return std::string_view(sec.match.key);
     });
@@ -313,13 +332,12 @@ config_model build_model(const schema::impl &s, const recording &r) {
 }
 
 const name_entry *find_name(const section_entry &sec, const std::string &key) {
-    const auto at = std::lower_bound(sec.sorted.begin(), sec.sorted.end(), key,
-                                     [&](std::size_t i, const std::string &k) {
-                                         return sec.names[i].match().key < k;
-                                     });
-    return at != sec.sorted.end() && sec.names[*at].match().key == key
-               ? &sec.names[*at]
-               : nullptr;
+    const auto at =
+        std::lower_bound(sec.names.begin(), sec.names.end(), key,
+                         [](const name_entry &n, const std::string &k) {
+                             return n.match().key < k;
+                         });
+    return at != sec.names.end() && at->match().key == key ? &*at : nullptr;
 }
 
 void instance_of(const config_model &m, std::size_t back, instance &out) {
@@ -332,15 +350,18 @@ void instance_of(const config_model &m, std::size_t back, instance &out) {
         instance_node names;
         std::vector<instance_member> &members = names.own_parts().members;
         members.reserve(sec.names.size());
-        for (const std::size_t i : sec.sorted) {
-            const name_entry &n = sec.names[i];
-            if (n.occurrences.size() > back)
-                members.push_back(instance_member{
-                    &n.match().key, n.known->hash,
-                    read_value(
-                        n.known->reading,
-                        n.occurrences[n.occurrences.size() - 1 - back]->value,
-                        out.texts)});
+        for (const name_entry &n : sec.names) {
+            const std::size_t count = n.occurrences.size();
+            if (count <= back)
+                continue;
+            const known_name &known = *n.known;
+            instance_member &member = members.emplace_back();
+            member.key = &known.match.key;
+            member.hash = known.hash;
+            member.value = read_value(
+                known.reading,
+                (back == 0 ? n.last : n.occurrences[count - 1 - back])->value,
+                out.texts);
         }
         if (back > 0 && members.empty())
             continue;

@@ -173,14 +173,18 @@ struct name_entry {
     const known_name *known;
     item_list occurrences;
     std::size_t number; // in the order the model's entries were made
+    // The last occurrence, which the instance is made of first.
+    const model_item *last = nullptr;
     const property_match &match() const { return known->match; }
 };
 struct section_entry {
     property_match match;
     std::size_t hash = 0;                    // key_hash(match.key)
     std::vector<const model_item *> headers; // none for ""
-    std::vector<name_entry> names;           // in file order
-    std::vector<std::size_t> sorted;         // names by match().key
+    // By match().key once the model is made (in file order while it is
+    // made): the order the instance's members are in.
+    std::vector<name_entry> names;
+    const model_item *first = nullptr; // its first parameter
 };
 struct config_model {
     std::vector<std::string> files;      // their names, by number
@@ -203,24 +207,31 @@ class model_builder {
     model_builder(const schema::impl &s, bool copy_texts)
         : s_(s), copy_texts_(copy_texts) {}
     void add(const recorded_item &item);
+    // An item as its parts, from a parse's own events; `place.value` is
+    // set from `value`.
+    void add(item_kind kind, std::string_view name, std::string_view value,
+             model_item place);
     // The files of `r` not yet met, by number.
     void files(const recording &r);
+    // A file met, by its number.
+    void file(std::size_t id, std::string_view name);
     config_model finish();
 
   private:
     void open_section(std::string_view name);
-    model_item kept(const recorded_item &item);
 
     const schema::impl &s_;
     const bool copy_texts_;
     config_model m_;
     // Each parameter's entry, in file order.
     std::vector<std::size_t> entry_of_parameter_;
-    // Each section's entry for a name's id, plus one (0: none yet).
-    std::vector<std::vector<std::size_t>> slots_;
+    // Each section's entry for a name's id, plus one (0: none yet): the
+    // place in the section's names, which are far fewer than 2^32.
+    std::vector<std::vector<std::uint32_t>> slots_;
     name_cache *names_ = nullptr; // the open section's schema's
     std::size_t open_ = 0;        // the open section
     bool opened_ = false;         // a section is open
+    std::string name_;            // the name being added, as a key
 };
 config_model build_model(const schema::impl &s, const recording &r);
 // The section's name that the instance spells `key`, or null.
@@ -256,8 +267,8 @@ struct instance_node {
     instance_parts &own_parts(); // made when first asked for
 };
 struct instance_member {
-    const std::string *key;
-    std::size_t hash; // of *key
+    const std::string *key = nullptr;
+    std::size_t hash = 0; // of *key
     instance_node value;
 };
 struct instance_parts {

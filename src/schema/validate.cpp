@@ -7,6 +7,7 @@
 // here over the model, since valijson names only the first unknown property of
 // an object and has no notion of the others.
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <set>
@@ -316,10 +317,9 @@ class finder {
                 continue;
             std::vector<std::string> near =
                 suggestions(sec.match.key, known, s_.case_sensitive);
-            const lint_place where =
-                sec.headers.empty()
-                    ? at(*sec.names.front().occurrences[0], false)
-                    : at(*sec.headers.front(), false);
+            const lint_place where = sec.headers.empty()
+                                         ? at(*sec.first, false)
+                                         : at(*sec.headers.front(), false);
             add("schema-unknown-section", lint_level::error, where,
                 "unknown section " + quote(sec.match.key) + did_you_mean(near),
                 near);
@@ -460,6 +460,52 @@ struct schema_validation::state {
     std::shared_ptr<const schema::impl> against;
     schema_detail::model_builder build;
     bool finished = false;
+    std::exception_ptr error; // the first a handler met, for finish()
+
+    // The handlers' frame: nothing crosses into the parse, which is C.
+    template <class F> static int guarded(void *user, F &&f) noexcept {
+        auto *self = static_cast<state *>(user);
+        if (self->error)
+            return 1;
+        try {
+            if (self->finished)
+                throw std::logic_error(
+                    "params::schema_validation: already finished");
+            f(self->build);
+        } catch (...) {
+            self->error = std::current_exception();
+        }
+        return 1;
+    }
+    static schema_detail::model_item place_of(const params_location *w) {
+        if (w == nullptr)
+            throw std::invalid_argument(
+                "params::schema_validation: the parse gives no locations");
+        return {{},        w->file_id,    w->line,
+                w->column, w->value_line, w->value_column};
+    }
+    static int on_section(void *user, char *name,
+                          const params_location *where) noexcept {
+        return guarded(user, [&](schema_detail::model_builder &b) {
+            const schema_detail::model_item place = place_of(where);
+            b.file(where->file_id, where->file != nullptr ? where->file : "");
+            b.add(item_kind::section, name, {}, place);
+        });
+    }
+    static int on_parameter(void *user, char *name, char *value,
+                            const params_location *where) noexcept {
+        return guarded(user, [&](schema_detail::model_builder &b) {
+            const schema_detail::model_item place = place_of(where);
+            b.file(where->file_id, where->file != nullptr ? where->file : "");
+            b.add(item_kind::parameter, name, value, place);
+        });
+    }
+    static void on_message(void *, const params_message *) noexcept {}
+    static void on_file(void *user, const params_file_event *e) noexcept {
+        guarded(user, [&](schema_detail::model_builder &b) {
+            b.file(e->file_id, e->file != nullptr ? e->file : "");
+        });
+    }
 };
 
 schema_validation::schema_validation(const params::schema &s)
@@ -477,10 +523,22 @@ void schema_validation::operator()(const recording &r, const record_event &e) {
         state_->build.add(r.items.at(e.index));
 }
 
+params_options schema_validation::handlers() {
+    params_options events{};
+    events.user = state_.get();
+    events.on_section = &state::on_section;
+    events.on_parameter = &state::on_parameter;
+    events.on_message = &state::on_message;
+    events.on_file = &state::on_file;
+    return events;
+}
+
 schema_report schema_validation::finish() {
     if (state_->finished)
         throw std::logic_error("params::schema_validation: already finished");
     state_->finished = true;
+    if (state_->error)
+        std::rethrow_exception(state_->error);
     return schema_detail::report_of(*state_->against, state_->build.finish());
 }
 

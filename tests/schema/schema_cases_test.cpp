@@ -52,7 +52,8 @@ TEST(SchemaCases, EachKeyword) {
 
 // A validation handed the parse event by event (the parse's values lent
 // for one call only) reports what the validation of the whole recording
-// does, text for text; through record_each and through the lint's parse.
+// does, text for text: through record_each, and through the lint's parse
+// as recorded events and as its C events.
 TEST(SchemaCases, ValidationAsTheParseRuns) {
     const auto all = [](const params::schema_report &r) {
         std::string out = r.valid ? "valid\n" : "invalid\n";
@@ -85,6 +86,9 @@ TEST(SchemaCases, ValidationAsTheParseRuns) {
         params::lint(input, {}, std::ref(linted));
         EXPECT_EQ(all(linted.finish()), whole);
         EXPECT_THROW(linted.finish(), std::logic_error);
+        params::schema_validation handled(s);
+        params::lint(input, {}, handled.handlers());
+        EXPECT_EQ(all(handled.finish()), whole);
     }
 }
 

@@ -113,4 +113,9 @@ LintReport Lint(const LintInput &in, const RuleSet &rules,
     return ReportOf(params::lint(InputOf(in), RulesOf(rules), visit));
 }
 
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                const params_options &events) {
+    return ReportOf(params::lint(InputOf(in), RulesOf(rules), events));
+}
+
 } // namespace params_cli

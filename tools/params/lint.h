@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "params/params.h"
 #include "rules.h"
 
 namespace params {
@@ -102,6 +103,10 @@ using ParseVisitor = std::function<void(const params::recording &,
                                         const params::record_event &)>;
 LintReport Lint(const LintInput &in, const RuleSet &rules,
                 const ParseVisitor &visit);
+// The same, the lint's parse going to the handlers of `events` as the C
+// events themselves (params_lint_observed()'s).
+LintReport Lint(const LintInput &in, const RuleSet &rules,
+                const params_options &events);
 
 } // namespace params_cli
 

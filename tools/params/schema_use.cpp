@@ -129,7 +129,7 @@ std::vector<Problem> Schema::Validate(const params::recording &r) const {
 LintReport Schema::LintWith(const LintInput &in, const RuleSet &rules,
                             std::vector<Problem> *found) const {
     params::schema_validation check(data_->schema);
-    LintReport report = Lint(in, rules, std::ref(check));
+    LintReport report = Lint(in, rules, check.handlers());
     if (report.all_parsed)
         for (const params::schema_finding &f : check.finish().findings)
             found->push_back(ProblemOf(f.finding));
