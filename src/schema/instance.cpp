@@ -14,12 +14,12 @@ namespace params::schema_detail {
 namespace {
 
 const known_name &name_in(const schema::impl &s, const json *section_schema,
-                          const std::string &name, name_cache &cache) {
+                          std::string_view name, name_cache &cache) {
     if (const auto it = cache.by_text.find(name); it != cache.by_text.end())
         return it->second;
     known_name n;
     n.match = section_schema == nullptr
-                  ? property_match{name, nullptr, false}
+                  ? property_match{std::string(name), nullptr, false}
                   : find_property(s, *section_schema, name);
     n.id =
         cache.ids
@@ -29,7 +29,8 @@ const known_name &name_in(const schema::impl &s, const json *section_schema,
     n.deprecated = flag(n.match.schema, "deprecated");
     n.unique = flag(n.match.schema, unique_keyword);
     n.hash = key_hash(n.match.key);
-    return cache.by_text.emplace(name, std::move(n)).first->second;
+    const std::string_view kept = cache.texts.emplace_back(name);
+    return cache.by_text.emplace(kept, std::move(n)).first->second;
 }
 
 // The indices of `entries` in the order of their keys (which differ): the
@@ -88,22 +89,6 @@ bool read_as(schema_type type, const value_reading &reading,
     return true;
 }
 
-// The object's hash table of its members: at most half full, so that a
-// look-up of a name it lacks ends soon.
-void index_members(instance_node &object) {
-    instance_parts &parts = object.own_parts();
-    std::size_t size = 4;
-    while (size < 2 * parts.members.size())
-        size *= 2;
-    parts.slots.assign(size, 0);
-    for (std::size_t i = 0; i < parts.members.size(); ++i) {
-        std::size_t at = parts.members[i].hash & (size - 1);
-        while (parts.slots[at] != 0)
-            at = (at + 1) & (size - 1);
-        parts.slots[at] = static_cast<std::uint32_t>(i + 1);
-    }
-}
-
 } // namespace
 
 const std::vector<instance_node> &instance_node::items() const {
@@ -116,9 +101,27 @@ const std::vector<instance_member> &instance_node::members() const {
     return parts ? parts->members : none;
 }
 
+// The object's hash table of its members, made when first asked for (by
+// a keyword that looks names up, as `required` does): at most half full,
+// so that a look-up of a name it lacks ends soon.
 const std::vector<std::uint32_t> &instance_node::slots() const {
     static const std::vector<std::uint32_t> none;
-    return parts ? parts->slots : none;
+    if (!parts || parts->members.empty())
+        return none;
+    std::vector<std::uint32_t> &slots = parts->slots;
+    if (!slots.empty())
+        return slots;
+    std::size_t size = 4;
+    while (size < 2 * parts->members.size())
+        size *= 2;
+    slots.assign(size, 0);
+    for (std::size_t i = 0; i < parts->members.size(); ++i) {
+        std::size_t at = parts->members[i].hash & (size - 1);
+        while (slots[at] != 0)
+            at = (at + 1) & (size - 1);
+        slots[at] = static_cast<std::uint32_t>(i + 1);
+    }
+    return slots;
 }
 
 instance_parts &instance_node::own_parts() {
@@ -255,8 +258,7 @@ void model_builder::add(item_kind kind, std::string_view name,
     if (!opened_)
         open_section("");
     section_entry &sec = m_.sections[open_];
-    name_.assign(name.data(), name.size()); // the caches' key type
-    const known_name &n = name_in(s_, sec.match.schema, name_, *names_);
+    const known_name &n = name_in(s_, sec.match.schema, name, *names_);
     std::vector<std::uint32_t> &slot = slots_[open_];
     if (slot.size() <= n.id)
         slot.resize(names_->ids.size(), 0);
@@ -365,11 +367,9 @@ void instance_of(const config_model &m, std::size_t back, instance &out) {
         }
         if (back > 0 && members.empty())
             continue;
-        index_members(names);
         sections.push_back(
             instance_member{&sec.match.key, sec.hash, std::move(names)});
     }
-    index_members(out.root);
 }
 
 // FNV-1a: names are short, and valijson asks for every name a schema

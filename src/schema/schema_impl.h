@@ -122,7 +122,10 @@ struct known_name {
     std::size_t rank = 0; // among its cache's names by match.key
 };
 struct name_cache {
-    std::unordered_map<std::string, known_name> by_text;
+    // By the texts, which `texts` keeps: a name is looked up as the parse
+    // lends it, not copied.
+    std::unordered_map<std::string_view, known_name> by_text;
+    std::deque<std::string> texts;
     std::unordered_map<std::string, std::size_t> ids; // by match_key
 };
 
@@ -231,7 +234,6 @@ class model_builder {
     name_cache *names_ = nullptr; // the open section's schema's
     std::size_t open_ = 0;        // the open section
     bool opened_ = false;         // a section is open
-    std::string name_;            // the name being added, as a key
 };
 config_model build_model(const schema::impl &s, const recording &r);
 // The section's name that the instance spells `key`, or null.
@@ -274,7 +276,8 @@ struct instance_member {
 struct instance_parts {
     std::vector<instance_node> items;     // a list's
     std::vector<instance_member> members; // an object's
-    std::vector<std::uint32_t> slots; // open addressing: a member's index + 1
+    // Open addressing, a member's index + 1: made on the first look-up.
+    mutable std::vector<std::uint32_t> slots;
 };
 std::size_t key_hash(std::string_view key);
 // The object's member named `key`, or null.
