@@ -342,6 +342,25 @@ const name_entry *find_name(const section_entry &sec, const std::string &key) {
     return at != sec.names.end() && at->match().key == key ? &*at : nullptr;
 }
 
+namespace {
+
+// The member a name adds to its section's object: its occurrence `back`
+// places from its last.
+void add_member(const name_entry &n, std::size_t back,
+                std::vector<instance_member> &members,
+                std::deque<std::string> &texts) {
+    const std::size_t count = n.occurrences.size();
+    const known_name &known = *n.known;
+    instance_member &member = members.emplace_back();
+    member.key = &known.match.key;
+    member.hash = known.hash;
+    member.value = read_value(
+        known.reading,
+        (back == 0 ? n.last : n.occurrences[count - 1 - back])->value, texts);
+}
+
+} // namespace
+
 void instance_of(const config_model &m, std::size_t back, instance &out) {
     out.texts.clear();
     out.root = instance_node{};
@@ -352,23 +371,51 @@ void instance_of(const config_model &m, std::size_t back, instance &out) {
         instance_node names;
         std::vector<instance_member> &members = names.own_parts().members;
         members.reserve(sec.names.size());
-        for (const name_entry &n : sec.names) {
-            const std::size_t count = n.occurrences.size();
-            if (count <= back)
-                continue;
-            const known_name &known = *n.known;
-            instance_member &member = members.emplace_back();
-            member.key = &known.match.key;
-            member.hash = known.hash;
-            member.value = read_value(
-                known.reading,
-                (back == 0 ? n.last : n.occurrences[count - 1 - back])->value,
-                out.texts);
-        }
+        for (const name_entry &n : sec.names)
+            if (n.occurrences.size() > back)
+                add_member(n, back, members, out.texts);
         if (back > 0 && members.empty())
             continue;
         sections.push_back(
             instance_member{&sec.match.key, sec.hash, std::move(names)});
+    }
+}
+
+later_rounds::later_rounds(const config_model &m) {
+    for (const std::size_t s : m.sorted) {
+        section held{&m.sections[s], {}};
+        for (const name_entry &n : held.entry->names)
+            if (n.occurrences.size() > 1)
+                held.names.push_back(&n);
+        if (!held.names.empty())
+            sections_.push_back(std::move(held));
+    }
+}
+
+void later_rounds::instance_of(std::size_t back, instance &out) {
+    const auto used_up = [&](const name_entry *n) {
+        return n->occurrences.size() <= back;
+    };
+    for (section &held : sections_)
+        held.names.erase(
+            std::remove_if(held.names.begin(), held.names.end(), used_up),
+            held.names.end());
+    sections_.erase(
+        std::remove_if(sections_.begin(), sections_.end(),
+                       [](const section &held) { return held.names.empty(); }),
+        sections_.end());
+    out.texts.clear();
+    out.root = instance_node{};
+    std::vector<instance_member> &sections = out.root.own_parts().members;
+    sections.reserve(sections_.size());
+    for (const section &held : sections_) {
+        instance_node names;
+        std::vector<instance_member> &members = names.own_parts().members;
+        members.reserve(held.names.size());
+        for (const name_entry *n : held.names)
+            add_member(*n, back, members, out.texts);
+        sections.push_back(instance_member{&held.entry->match.key,
+                                           held.entry->hash, std::move(names)});
     }
 }
 

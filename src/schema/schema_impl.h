@@ -236,6 +236,9 @@ class model_builder {
     bool opened_ = false;         // a section is open
 };
 config_model build_model(const schema::impl &s, const recording &r);
+// validate.cpp: how many rounds the validation makes of the model, one for
+// each occurrence of its most repeated name (at least one).
+std::size_t validation_rounds(const config_model &m);
 // The section's name that the instance spells `key`, or null.
 const name_entry *find_name(const section_entry &sec, const std::string &key);
 
@@ -291,6 +294,22 @@ struct instance {
     std::deque<std::string> texts; // a list's items, read from its text
 };
 void instance_of(const config_model &m, std::size_t back, instance &out);
+// The same instances for the rounds past the first, made in turn (`back`
+// 1, 2, ...) at the cost of the names they hold: a name drops out of the
+// lists once its occurrences are used up, so that a name given thousands
+// of times does not make every round walk every other name.
+class later_rounds {
+  public:
+    explicit later_rounds(const config_model &m);
+    void instance_of(std::size_t back, instance &out);
+
+  private:
+    struct section {
+        const section_entry *entry;
+        std::vector<const name_entry *> names; // in the order of their keys
+    };
+    std::vector<section> sections_; // in the order of their keys
+};
 // The value's text as the reading says (the text itself when it is
 // untyped, or the text is none of its types); list items' texts go to
 // `texts`.

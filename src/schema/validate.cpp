@@ -163,12 +163,15 @@ std::string did_you_mean(const std::vector<std::string> &names) {
 class finder {
   public:
     finder(const schema::impl &s, const config_model &m, schema_report &out)
-        : s_(s), m_(m), out_(out), walk_(&s.patterns) {}
+        : s_(s), m_(m), out_(out), later_(m), walk_(&s.patterns) {}
 
     // Round `back` validates each name's occurrence that many places from
     // its last; past the first, only the values' errors are new.
     void round(std::size_t back) {
-        instance_of(m_, back, instance_);
+        if (back == 0)
+            instance_of(m_, 0, instance_);
+        else
+            later_.instance_of(back, instance_);
         valijson::ValidationResults results;
         const bool valid =
             walk_.validate(s_.compiled, instance_.root, &results);
@@ -401,21 +404,22 @@ class finder {
     const config_model &m_;
     schema_report &out_;
     instance instance_; // the round's
+    later_rounds later_;
     instance_walk walk_;
     std::set<std::string> covered_;
     std::set<std::tuple<std::string, std::size_t, std::size_t, std::size_t>>
         seen_;
 };
 
-std::size_t most_occurrences(const config_model &m) {
-    std::size_t most = 0;
+} // namespace
+
+std::size_t validation_rounds(const config_model &m) {
+    std::size_t most = 1;
     for (const section_entry &sec : m.sections)
         for (const name_entry &n : sec.names)
             most = std::max(most, n.occurrences.size());
     return most;
 }
-
-} // namespace
 } // namespace params::schema_detail
 
 namespace params::schema_detail {
@@ -424,7 +428,7 @@ namespace {
 schema_report report_of(const schema::impl &s, const config_model &m) {
     schema_report out;
     finder find(s, m, out);
-    const std::size_t rounds = std::max<std::size_t>(1, most_occurrences(m));
+    const std::size_t rounds = validation_rounds(m);
     for (std::size_t back = 0; back < rounds; ++back)
         find.round(back);
     find.annotations();

@@ -33,14 +33,6 @@ std::string listed(const valijson::ValidationResults &results) {
     return out;
 }
 
-std::size_t rounds_of(const config_model &m) {
-    std::size_t most = 1;
-    for (const section_entry &sec : m.sections)
-        for (const name_entry &n : sec.names)
-            most = std::max(most, n.occurrences.size());
-    return most;
-}
-
 // How many rounds had errors: a table whose every file passes proves
 // little.
 std::size_t expect_same_walk(const std::string &schema_text,
@@ -51,7 +43,7 @@ std::size_t expect_same_walk(const std::string &schema_text,
     const config_model m = build_model(*schema, r);
     instance_walk walk; // one for every round, as the validation keeps it
     std::size_t failing = 0;
-    for (std::size_t back = 0; back < rounds_of(m); ++back) {
+    for (std::size_t back = 0; back < validation_rounds(m); ++back) {
         SCOPED_TRACE("round " + std::to_string(back));
         instance in;
         instance_of(m, back, in);
@@ -172,6 +164,35 @@ TEST(SchemaWalk, RandomFiles) {
         failing += expect_same_walk(c.schema, conf);
     }
     EXPECT_GT(failing, 50u);
+}
+
+// The later rounds' instances, made in turn with names dropping out as
+// their occurrences run out, are the ones each round's own making gives.
+TEST(SchemaWalk, LaterRoundsHoldWhatEachRoundWould) {
+    const auto schema = load_schema(corners[2].schema, "t.json", "", {});
+    std::mt19937 random(7);
+    std::size_t compared = 0;
+    for (int file = 0; file < 100; ++file) {
+        std::string conf;
+        for (int i = 0; i < 30; ++i)
+            conf += random() % 5 == 0
+                        ? "[" + std::string(1, char('a' + random() % 3)) + "]\n"
+                        : std::string(1, char('p' + random() % 4)) + " = " +
+                              std::to_string(random() % 9) + '\n';
+        SCOPED_TRACE(conf);
+        const params::recording r =
+            params::record(params::text(conf, "test.conf"));
+        const config_model m = build_model(*schema, r);
+        later_rounds later(m);
+        for (std::size_t back = 1; back < validation_rounds(m); ++back) {
+            instance each, in_turn;
+            instance_of(m, back, each);
+            later.instance_of(back, in_turn);
+            EXPECT_EQ(to_json(in_turn.root), to_json(each.root));
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100u);
 }
 
 } // namespace
