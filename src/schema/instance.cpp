@@ -222,7 +222,7 @@ void rank_names(config_model &m) {
 } // namespace
 
 std::string_view text_store::keep(std::string_view text) {
-    constexpr std::size_t block = 64 * 1024;
+    constexpr std::size_t block = std::size_t{64} << 10;
     if (text.empty())
         return {};
     if (text.size() > block / 4) { // a long one in a block of its own
