@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -467,10 +468,19 @@ TEST(ThreadsAllocator, AnInstallDuringParsesNeverMixesAllocators) {
         nullptr);
     std::atomic<int> parsing{kThreads};
     std::atomic<int> failed{0};
+    std::atomic<int> installs{0};
+    // The parses go on past their rounds until an install has come between
+    // them (on a loaded machine the threads may overlap for a long time),
+    // for at most a while.
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &parsing, &failed] {
-            for (int round = 0; round < kRounds * 5; ++round) {
+        threads.emplace_back([t, &parsing, &failed, &installs, give_up] {
+            for (int round = 0; round < kRounds * 5 ||
+                                (installs.load() == 0 &&
+                                 std::chrono::steady_clock::now() < give_up);
+                 ++round) {
                 if (pm_process(OuterPath(t).c_str(), IgnoreSection,
                                IgnoreParameter) != 1)
                     failed.fetch_add(1);
@@ -479,12 +489,11 @@ TEST(ThreadsAllocator, AnInstallDuringParsesNeverMixesAllocators) {
             }
             parsing.fetch_sub(1);
         });
-    int installs = 0;
     bool ours = false;
     while (parsing.load() > 0) {
         if (params_set_allocator(ours ? nullptr : &kKnown) == 1) {
             ours = !ours;
-            ++installs;
+            installs.fetch_add(1);
         }
         std::this_thread::yield();
     }
@@ -495,7 +504,7 @@ TEST(ThreadsAllocator, AnInstallDuringParsesNeverMixesAllocators) {
     params_set_log_sink(nullptr, nullptr);
 
     EXPECT_EQ(failed.load(), 0);
-    EXPECT_GT(installs, 0) << "no install came between parses";
+    EXPECT_GT(installs.load(), 0) << "no install came between parses";
     const std::lock_guard<std::mutex> hold(known.lock);
     EXPECT_EQ(known.strangers, 0) << "blocks freed by the wrong allocator";
     EXPECT_EQ(known.live.size(), 0u) << "blocks of ours freed elsewhere";

@@ -21,6 +21,9 @@
 # directory; the absolute name of WORKDIR is then written WORKDIR in both
 # outputs.
 #
+# EMULATOR (a cross-build's, such as Wine) runs the tool; a Windows
+# program's text-mode streams end lines with CR LF, which are read as LF.
+#
 # With the environment variable PARAMS_GOLDEN_UPDATE=1 the expectations are
 # rewritten from what the tool printed instead (review them before
 # committing: they must be what the tool is meant to print).
@@ -72,25 +75,32 @@ set(err_file "${ACTUAL}.err")
 if(DEFINED PIPE)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E cat "${PIPE}"
-        COMMAND "${TOOL}" ${args}
+        COMMAND ${EMULATOR} "${TOOL}" ${args}
         WORKING_DIRECTORY "${WORKDIR}"
         OUTPUT_FILE "${out_file}" ERROR_FILE "${err_file}"
         RESULT_VARIABLE status)
 elseif(DEFINED STDIN)
     execute_process(
-        COMMAND "${TOOL}" ${args}
+        COMMAND ${EMULATOR} "${TOOL}" ${args}
         WORKING_DIRECTORY "${WORKDIR}"
         INPUT_FILE "${STDIN}"
         OUTPUT_FILE "${out_file}" ERROR_FILE "${err_file}"
         RESULT_VARIABLE status)
 else()
     execute_process(
-        COMMAND "${TOOL}" ${args}
+        COMMAND ${EMULATOR} "${TOOL}" ${args}
         WORKING_DIRECTORY "${WORKDIR}"
         OUTPUT_FILE "${out_file}" ERROR_FILE "${err_file}"
         RESULT_VARIABLE status)
 endif()
 
+if(EMULATOR)
+    foreach(stream "${out_file}" "${err_file}")
+        file(READ "${stream}" text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        file(WRITE "${stream}" "${text}")
+    endforeach()
+endif()
 file(READ "${err_file}" err)
 string(REGEX REPLACE "(\\[[0-9]+\\] [A-Za-z0-9_]+:[A-Za-z0-9_]+)\\([0-9]+\\)\n"
        "\\1(LINE)\n" err "${err}")

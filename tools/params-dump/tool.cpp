@@ -50,6 +50,8 @@ int ReadAndDump(int argc, char **argv, MessageFormat *format) {
                  "print what it holds:\nits sections and parameters, in file "
                  "order.",
                  "params-dump"};
+    // On Windows CLI11 would read "/x" as an option; it is a file there too.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version",
                          std::string("params-dump ") + PARAMS_DUMP_VERSION);
     Options options;

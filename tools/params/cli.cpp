@@ -380,6 +380,8 @@ bool StdinRepeated(const std::vector<std::string> &files,
 int ParseAndRun(int argc, char **argv, bool *output_checked) {
     CLI::App app{"Read, query and check sectioned configuration files.",
                  "params"};
+    // On Windows CLI11 would read "/x" as an option; it is a file there too.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("params ") + PARAMS_VERSION);
 
