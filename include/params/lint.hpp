@@ -272,7 +272,8 @@ inline lint_report lint(const params_options &input, const lint_rules &rules,
 // The same, the parse handed to `visit(const recording &, const
 // record_event &)` event by event as params::record_each hands it over,
 // for a reader that need not keep it all (a schema_validation). An
-// exception from `visit` stops the parse and is rethrown.
+// exception from `visit` ends the visits and is rethrown once the lint is
+// done.
 template <class Visit, class = std::enable_if_t<std::is_invocable_v<
                            Visit &, const recording &, const record_event &>>>
 lint_report lint(const params_options &input, const lint_rules &rules,
