@@ -420,9 +420,7 @@ std::size_t validation_rounds(const config_model &m) {
             most = std::max(most, n.occurrences.size());
     return most;
 }
-} // namespace params::schema_detail
 
-namespace params::schema_detail {
 namespace {
 
 schema_report report_of(const schema::impl &s, const config_model &m) {
@@ -466,15 +464,19 @@ struct schema_validation::state {
     bool finished = false;
     std::exception_ptr error; // the first a handler met, for finish()
 
+    void expect_open() const {
+        if (finished)
+            throw std::logic_error(
+                "params::schema_validation: already finished");
+    }
+
     // The handlers' frame: nothing crosses into the parse, which is C.
     template <class F> static int guarded(void *user, F &&f) noexcept {
         auto *self = static_cast<state *>(user);
         if (self->error)
             return 1;
         try {
-            if (self->finished)
-                throw std::logic_error(
-                    "params::schema_validation: already finished");
+            self->expect_open();
             f(self->build);
         } catch (...) {
             self->error = std::current_exception();
@@ -520,8 +522,7 @@ schema_validation::operator=(schema_validation &&) noexcept = default;
 schema_validation::~schema_validation() = default;
 
 void schema_validation::operator()(const recording &r, const record_event &e) {
-    if (state_->finished)
-        throw std::logic_error("params::schema_validation: already finished");
+    state_->expect_open();
     state_->build.files(r);
     if (e.what == record_event::kind::item)
         state_->build.add(r.items.at(e.index));
@@ -538,8 +539,7 @@ params_options schema_validation::handlers() {
 }
 
 schema_report schema_validation::finish() {
-    if (state_->finished)
-        throw std::logic_error("params::schema_validation: already finished");
+    state_->expect_open();
     state_->finished = true;
     if (state_->error)
         std::rethrow_exception(state_->error);

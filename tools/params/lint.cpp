@@ -103,14 +103,8 @@ LintReport ReportOf(params::lint_report found) {
 
 } // namespace
 
-LintReport Lint(const LintInput &in, const RuleSet &rules,
-                params::recording *parse) {
-    return ReportOf(params::lint(InputOf(in), RulesOf(rules), parse));
-}
-
-LintReport Lint(const LintInput &in, const RuleSet &rules,
-                const ParseVisitor &visit) {
-    return ReportOf(params::lint(InputOf(in), RulesOf(rules), visit));
+LintReport Lint(const LintInput &in, const RuleSet &rules) {
+    return ReportOf(params::lint(InputOf(in), RulesOf(rules)));
 }
 
 LintReport Lint(const LintInput &in, const RuleSet &rules,

@@ -16,7 +16,6 @@
 #define PARAMS_CLI_LINT_H
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +23,6 @@
 
 #include "params/params.h"
 #include "rules.h"
-
-namespace params {
-struct recording;
-struct record_event;
-} // namespace params
 
 namespace params_cli {
 
@@ -91,20 +85,11 @@ struct LintReport {
     void Append(LintReport other);
 };
 
-// Lints `in` with the library, applying the enabled rules; with `parse`,
-// the lint's own parse is kept there too (params::lint's), so that a
-// schema checks the same items without reading the input again.
-LintReport Lint(const LintInput &in, const RuleSet &rules,
-                params::recording *parse = nullptr);
-// The same, the lint's parse handed to `visit` event by event, as
-// params::record_each hands a parse over, for a schema's validation that
-// runs with it and keeps only what it needs.
-using ParseVisitor = std::function<void(const params::recording &,
-                                        const params::record_event &)>;
-LintReport Lint(const LintInput &in, const RuleSet &rules,
-                const ParseVisitor &visit);
+// Lints `in` with the library, applying the enabled rules.
+LintReport Lint(const LintInput &in, const RuleSet &rules);
 // The same, the lint's parse going to the handlers of `events` as the C
-// events themselves (params_lint_observed()'s).
+// events themselves (params_lint_observed()'s), so that a schema checks
+// the same items as the parse runs, without reading the input again.
 LintReport Lint(const LintInput &in, const RuleSet &rules,
                 const params_options &events);
 
