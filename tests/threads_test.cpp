@@ -469,23 +469,27 @@ TEST(ThreadsAllocator, AnInstallDuringParsesNeverMixesAllocators) {
     std::atomic<int> parsing{kThreads};
     std::atomic<int> failed{0};
     std::atomic<int> installs{0};
-    // The parses go on past their rounds until an install has come between
-    // them (on a loaded machine the threads may overlap for a long time),
-    // for at most a while.
+    // Every few rounds each thread waits, between parses, for an install:
+    // when the last one arrives no parse runs, so an install must come,
+    // however the machine schedules the threads (left to chance, none came
+    // for 20 s on a loaded machine). The others keep parsing while the
+    // first ones wait, so installs still race with parses starting. A
+    // wait that never ends is a parse still counted as running.
     const auto give_up =
         std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t, &parsing, &failed, &installs, give_up] {
-            for (int round = 0; round < kRounds * 5 ||
-                                (installs.load() == 0 &&
-                                 std::chrono::steady_clock::now() < give_up);
-                 ++round) {
+            for (int round = 0; round < kRounds * 5; ++round) {
                 if (pm_process(OuterPath(t).c_str(), IgnoreSection,
                                IgnoreParameter) != 1)
                     failed.fetch_add(1);
-                if (round % 4 == 0)
-                    std::this_thread::yield(); // room for an install
+                if (round % 16 != 15)
+                    continue;
+                const int seen = installs.load();
+                while (installs.load() == seen &&
+                       std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::yield();
             }
             parsing.fetch_sub(1);
         });
@@ -504,7 +508,8 @@ TEST(ThreadsAllocator, AnInstallDuringParsesNeverMixesAllocators) {
     params_set_log_sink(nullptr, nullptr);
 
     EXPECT_EQ(failed.load(), 0);
-    EXPECT_GT(installs.load(), 0) << "no install came between parses";
+    EXPECT_GE(installs.load(), kRounds * 5 / 16)
+        << "a wait for an install never ended: a parse stayed counted";
     const std::lock_guard<std::mutex> hold(known.lock);
     EXPECT_EQ(known.strangers, 0) << "blocks freed by the wrong allocator";
     EXPECT_EQ(known.live.size(), 0u) << "blocks of ours freed elsewhere";
