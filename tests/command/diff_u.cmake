@@ -13,12 +13,12 @@ string(REPLACE "|" ";" edit "${EDIT}")
 list(TRANSFORM edit REPLACE "^@$" "${FILE}" OUTPUT_VARIABLE on_file)
 list(TRANSFORM edit REPLACE "^@$" "-" OUTPUT_VARIABLE on_stdin)
 file(MAKE_DIRECTORY "${WORK}")
-execute_process(COMMAND "${TOOL}" ${on_file} --dry-run
+execute_process(COMMAND ${TOOL} ${on_file} --dry-run
     OUTPUT_FILE "${WORK}/dry-run.diff" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the dry run exited ${status}")
 endif()
-execute_process(COMMAND "${TOOL}" ${on_stdin}
+execute_process(COMMAND ${TOOL} ${on_stdin}
     INPUT_FILE "${FILE}" OUTPUT_FILE "${WORK}/edited" RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the edit exited ${status}")

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: MIT
 # cmake -DTOOL=params -DCASE=write|concurrent|full-disk -DFIXTURE=file
-#       -DWORK=dir -P edit_files.cmake
+#       -DWORK=dir [-DWINDOWS=1] -P edit_files.cmake
 # Edits a copy of FIXTURE in WORK with the params command:
 #   write       the new bytes are the old ones with the one change, and the
-#               file keeps its mode;
+#               file keeps its mode (not on Windows, where a POSIX mode
+#               is Wine's rendering of an access list);
 #   concurrent  eight `params set` at once, each a name of its own: every
 #               change is there afterwards;
 #   full-disk   on a tmpfs too small for the new value: a non-zero exit,
@@ -16,7 +17,7 @@ file(MAKE_DIRECTORY "${WORK}")
 set(conf "${WORK}/edit.conf")
 
 function(run)
-    execute_process(COMMAND "${TOOL}" ${ARGN} RESULT_VARIABLE status
+    execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE status
         OUTPUT_VARIABLE out ERROR_VARIABLE err)
     set(status "${status}" PARENT_SCOPE)
     set(out "${out}" PARENT_SCOPE)
@@ -38,17 +39,22 @@ if(CASE STREQUAL "write")
     endif()
     execute_process(COMMAND stat -c %a "${conf}" OUTPUT_VARIABLE mode
         OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(NOT mode STREQUAL "640")
+    if(NOT mode STREQUAL "640" AND NOT WINDOWS)
         message(FATAL_ERROR "the mode became ${mode}, not 640")
     endif()
 elseif(CASE STREQUAL "concurrent")
     file(COPY "${FIXTURE}" DESTINATION "${WORK}")
+    # TOOL may be an emulator and the program: each word quoted.
+    set(tool_words "")
+    foreach(word ${TOOL})
+        string(APPEND tool_words "\"${word}\" ")
+    endforeach()
     set(script "")
     foreach(i RANGE 1 8)
-        string(APPEND script "\"$0\" set \"$1\" other name${i} value${i} & ")
+        string(APPEND script "${tool_words}set \"$0\" other name${i} value${i} & ")
     endforeach()
     string(APPEND script "wait")
-    execute_process(COMMAND sh -c "${script}" "${TOOL}" "${conf}"
+    execute_process(COMMAND sh -c "${script}" "${conf}"
         RESULT_VARIABLE status ERROR_VARIABLE err)
     run(list "${conf}")
     foreach(i RANGE 1 8)

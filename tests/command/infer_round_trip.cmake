@@ -10,7 +10,7 @@ set(checked 0)
 set(skipped 0)
 foreach(path IN LISTS files)
     set(schema "${WORK}/inferred.schema.json")
-    execute_process(COMMAND "${TOOL}" schema infer "${path}"
+    execute_process(COMMAND ${TOOL} schema infer "${path}"
         RESULT_VARIABLE status OUTPUT_FILE "${schema}" ERROR_VARIABLE err)
     if(status EQUAL 3 AND SKIP_UNPARSED)
         math(EXPR skipped "${skipped} + 1")
@@ -19,7 +19,7 @@ foreach(path IN LISTS files)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "params schema infer ${path} exited ${status}:\n${err}")
     endif()
-    execute_process(COMMAND "${TOOL}" lint --color=never --schema "${schema}"
+    execute_process(COMMAND ${TOOL} lint --color=never --schema "${schema}"
             "${path}"
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT status MATCHES "^[013]$")

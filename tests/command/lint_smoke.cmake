@@ -23,7 +23,7 @@ if(count EQUAL 0)
     message(STATUS "no INI-like files on this machine: nothing to lint")
     return()
 endif()
-execute_process(COMMAND "${TOOL}" lint --color=never ${files}
+execute_process(COMMAND ${TOOL} lint --color=never ${files}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status MATCHES "^[013]$")
     message(FATAL_ERROR "params lint over ${count} files exited with "
@@ -36,7 +36,7 @@ if(NOT summary)
 endif()
 message(STATUS "${count} files: ${summary}")
 
-execute_process(COMMAND "${TOOL}" schema infer /dev/null
+execute_process(COMMAND ${TOOL} schema infer /dev/null
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
 if(err MATCHES "without schema support")
     message(STATUS "no schema support: the infer round trip is skipped")

@@ -13,7 +13,7 @@ foreach(command IN LISTS commands)
     if(NOT command STREQUAL "-")
         separate_arguments(words UNIX_COMMAND "${command}")
     endif()
-    execute_process(COMMAND "${TOOL}" ${words} --help
+    execute_process(COMMAND ${TOOL} ${words} --help
         RESULT_VARIABLE status OUTPUT_VARIABLE help)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "${TOOL} ${words} --help exited ${status}")

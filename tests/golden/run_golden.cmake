@@ -23,6 +23,8 @@
 #
 # EMULATOR (a cross-build's, such as Wine) runs the tool; a Windows
 # program's text-mode streams end lines with CR LF, which are read as LF.
+# BINARY_STDOUT=1: the tool's standard output is binary there (its bytes
+# are compared as they are); standard error is still text.
 #
 # With the environment variable PARAMS_GOLDEN_UPDATE=1 the expectations are
 # rewritten from what the tool printed instead (review them before
@@ -95,7 +97,11 @@ else()
 endif()
 
 if(EMULATOR)
-    foreach(stream "${out_file}" "${err_file}")
+    set(text_streams "${out_file}" "${err_file}")
+    if(BINARY_STDOUT)
+        set(text_streams "${err_file}")
+    endif()
+    foreach(stream ${text_streams})
         file(READ "${stream}" text)
         string(REPLACE "\r\n" "\n" text "${text}")
         file(WRITE "${stream}" "${text}")

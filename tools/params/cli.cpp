@@ -16,6 +16,7 @@
 #include "host/charset.h"
 #include "options.h"
 #include "params/defaults.h"
+#include "platform.h"
 #include "rules.h"
 #include "tool.h"
 
@@ -470,6 +471,7 @@ int ParseAndRun(int argc, char **argv, bool *output_checked) {
 int RunParams(int argc, char **argv) {
     if (argc > 0 && CalledAsParamsDump(argv[0]))
         return params_dump::RunTool(argc, argv);
+    UseBinaryStandardStreams();
     return Guarded([&](bool *output_checked) {
         return ParseAndRun(argc, argv, output_checked);
     });

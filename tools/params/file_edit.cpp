@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace params_cli {
 
@@ -34,50 +32,17 @@ bool SameTime(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Takes the lock, waiting as `wait` says; false with errno, ETIMEDOUT
-// once the wait is over.
+// Takes the lock, waiting as `wait` says; false with errno.
 bool Lock(int fd, const LockWait &wait) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    bool told = false;
-    for (;;) {
+    return WaitForLock(wait, [fd] {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        const double waited =
-            std::chrono::duration<double>(Clock::now() - start).count();
-        if (wait.timeout_seconds >= 0 && waited >= wait.timeout_seconds) {
-            errno = ETIMEDOUT;
-            return false;
-        }
-        if (!told && waited >= 1 && wait.waiting) {
-            wait.waiting();
-            told = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+            return LockTry::kTaken;
+        return errno == EWOULDBLOCK || errno == EINTR ? LockTry::kHeld
+                                                      : LockTry::kFailed;
+    });
 }
 
 } // namespace
-
-bool ReadBounded(int fd, std::size_t limit, std::string *bytes) {
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got = read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes->append(chunk, static_cast<size_t>(got));
-        if (bytes->size() > limit) {
-            errno = EFBIG;
-            return false;
-        }
-    }
-}
 
 LockedFile::~LockedFile() {
     if (fd_ >= 0)

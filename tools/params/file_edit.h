@@ -25,6 +25,14 @@ struct LockWait {
     std::function<void()> waiting;
 };
 
+// What one try at another editor's lock found.
+enum class LockTry { kTaken, kHeld, kFailed /* errno says why */ };
+
+// Tries `try_lock` until the lock is taken, waiting as `wait` says; false
+// with errno, ETIMEDOUT once the wait is over.
+bool WaitForLock(const LockWait &wait,
+                 const std::function<LockTry()> &try_lock);
+
 // A file open and locked against other editors (flock, exclusive) until
 // destroyed, with its bytes and what stat said of it.
 class LockedFile {

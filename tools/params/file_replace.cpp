@@ -21,9 +21,6 @@
 
 namespace params_cli {
 
-const char kChangedMeanwhile[] =
-    "changed while it was being edited, by a writer that does not lock it";
-
 namespace {
 
 constexpr const char *kTempMark = ".params-";

@@ -69,13 +69,4 @@ bool ResolveTarget(const std::string &path, bool follow_links,
     return false;
 }
 
-std::string ReplaceRefusal(const LockedFile &file) {
-    const nlink_t links = file.status().st_nlink;
-    if (links <= 1)
-        return std::string();
-    return "has " + std::to_string(links) +
-           " hard links; the edit would split them; --in-place rewrites it "
-           "in place";
-}
-
 } // namespace params_cli

@@ -2,8 +2,6 @@
 // Which schema a file names for itself: a "#:schema PATH" comment near its
 // top, or the nearest .params.json above it, whose globs map paths to
 // schemas. Neither needs the schema layer itself.
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform.h"
 #include "schema_use.h"
 
 namespace params_cli {
@@ -78,7 +77,7 @@ std::optional<std::string> ProjectSchema(const fs::path &project,
         if (!path.is_string())
             throw std::runtime_error(project.string() + ": /schemas/" + glob +
                                      ": not a path");
-        if (fnmatch(glob.c_str(), relative.c_str(), FNM_PATHNAME) == 0)
+        if (PathGlobMatches(glob, relative))
             return (project.parent_path() / path.get<std::string>()).string();
     }
     return std::nullopt;

@@ -4,9 +4,11 @@
 // fails.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -19,8 +21,10 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "file_edit.h"
+#include "support/platform.h"
 #include "temp_dir.h"
 
 namespace {
@@ -45,28 +49,43 @@ size_t FilesIn(const std::string &dir) {
     return n;
 }
 
+// Windows has no POSIX mode or inode to compare: there the bytes, and
+// nothing left beside them once the edit is done (Wine's ReplaceFileW
+// keeps the old file, still open, under a name of its own until then).
 TEST(ReplaceFile, NewBytesWithTheOldModeAndNothingLeftOver) {
     TempDir dir;
-    const std::string path = dir.Write("a.conf", "x = 1\n");
+    const std::string path = dir.Write("a.conf", "x = 1\r\n");
+#ifndef _WIN32
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-    LockedFile file;
+#endif
+    auto file = std::make_unique<LockedFile>();
     int open_error = 0;
-    ASSERT_EQ(file.Open(path, SIZE_MAX, &open_error), LockedFile::Opened::kYes);
-    const struct stat before = file.status();
+    ASSERT_EQ(file->Open(path, SIZE_MAX, &open_error),
+              LockedFile::Opened::kYes);
+    EXPECT_EQ(file->bytes(), "x = 1\r\n");
+    const struct stat before = file->status();
     std::string error;
-    ASSERT_TRUE(ReplaceFile(path, "x = 2\n", file, &error)) << error;
-    EXPECT_EQ(Read(path), "x = 2\n");
+    ASSERT_TRUE(ReplaceFile(path, "x = 2\r\n", *file, &error)) << error;
+    file.reset();
+    EXPECT_EQ(Read(path), "x = 2\r\n");
+    EXPECT_EQ(FilesIn(dir.Path("")), 1u);
+#ifndef _WIN32
     struct stat after;
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
     EXPECT_NE(after.st_ino, before.st_ino); // a new file, renamed over
-    EXPECT_EQ(FilesIn(dir.Path("")), 1u);
+#else
+    (void)before;
+#endif
 }
 
 // A disk that fills up while the new file is written leaves the old one
 // whole, and no half-written file beside it. A small tmpfs stands for the
 // disk; mounting one takes root.
 TEST(ReplaceFile, AFullDiskLeavesTheOldFileWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "not on Windows: no tmpfs to fill";
+#else
     TempDir dir;
     const std::string mnt = dir.Path("small");
     std::filesystem::create_directory(mnt);
@@ -88,6 +107,7 @@ TEST(ReplaceFile, AFullDiskLeavesTheOldFileWhole) {
         << error;
     EXPECT_EQ(left, "x = 1\n");
     EXPECT_EQ(files, 1u);
+#endif
 }
 
 TEST(ReplaceFile, ADirectoryThatCannotTakeTheNewFileFails) {
@@ -136,26 +156,31 @@ TEST(LockedFile, ASecondEditorWaitsAndThenReadsTheReplacement) {
 TEST(LockedFile, RefusesWhatItCannotEdit) {
     TempDir dir;
     const std::string small = dir.Write("small.conf", "x = 1\n");
-    const std::string fifo = dir.Path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     struct Case {
         std::string path;
         std::size_t max_size;
         LockedFile::Opened opened;
         int error;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {dir.Path("none.conf"), SIZE_MAX, LockedFile::Opened::kUnreadable,
          ENOENT},
         {dir.Path(""), SIZE_MAX, LockedFile::Opened::kUnreadable, EISDIR},
         {small, 5, LockedFile::Opened::kUnreadable, EFBIG},
         {small, 6, LockedFile::Opened::kYes, 0},
-        // Found from the type, unread: a FIFO without a writer would
-        // block the open for ever, a device could give without end.
-        {"/dev/zero", 1024, LockedFile::Opened::kNotRegular, 0},
-        {"/dev/null", SIZE_MAX, LockedFile::Opened::kNotRegular, 0},
-        {fifo, SIZE_MAX, LockedFile::Opened::kNotRegular, 0},
     };
+    // Found from the type, unread: a FIFO without a writer would block
+    // the open for ever, a device could give without end.
+#ifdef _WIN32
+    cases.push_back({"NUL", SIZE_MAX, LockedFile::Opened::kNotRegular, 0});
+#else
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    cases.push_back({"/dev/zero", 1024, LockedFile::Opened::kNotRegular, 0});
+    cases.push_back(
+        {"/dev/null", SIZE_MAX, LockedFile::Opened::kNotRegular, 0});
+    cases.push_back({fifo, SIZE_MAX, LockedFile::Opened::kNotRegular, 0});
+#endif
     for (const Case &c : cases) {
         LockedFile file;
         int error = 0;
@@ -190,6 +215,10 @@ TEST(LockedFile, AChangeByAWriterThatDoesNotLockIsNotOverwritten) {
     for (const auto &c : changes)
         for (const bool in_place : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (in_place ? ", in place" : ""));
+            // Windows renames nothing over a file held open, as the edit
+            // holds it: no other writer can replace it meanwhile.
+            if (params_test::kWindows && std::string(c.what) == "replaced")
+                continue;
             TempDir dir;
             const std::string path = dir.Write("a.conf", "x = 1\n");
             LockedFile file;

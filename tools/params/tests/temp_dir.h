@@ -4,24 +4,23 @@
 #ifndef PARAMS_LINT_TESTS_TEMP_DIR_H
 #define PARAMS_LINT_TESTS_TEMP_DIR_H
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "support/platform.h"
 
 namespace params_lint_test {
 
 class TempDir {
   public:
     TempDir() {
-        std::string pattern =
+        path_ = params_test::MakeTemporaryFolder(
             (std::filesystem::temp_directory_path() / "params-lint-XXXXXX")
-                .string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+                .string());
+        if (path_.empty())
+            throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempDir() {
         std::error_code ignored;
