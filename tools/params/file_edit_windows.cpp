@@ -24,9 +24,11 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -170,7 +172,8 @@ bool WriteAll(HANDLE h, const std::string &bytes) {
         const DWORD chunk =
             static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
         DWORD put = 0;
-        if (!WriteFile(h, bytes.data() + done, chunk, &put, nullptr))
+        if (!WriteFile(h, bytes.data() + done, chunk, &put, nullptr) ||
+            put == 0)
             return false;
         done += put;
     }
@@ -187,11 +190,13 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// ".NAME.params-XXXXXX" beside `path`, whichever slash ends its folder.
+// ".NAME.params-XXXXXX" beside `path`, whichever slash ends its folder,
+// NAME cut short so that the whole fits in a name of 255 characters.
 std::string TempBeside(const std::string &path) {
     const size_t slash = path.find_last_of("/\\");
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + ".params-" +
+    const size_t room = 255 - std::strlen(".") - std::strlen(".params-") - 6;
+    return path.substr(0, base) + "." + path.substr(base, room) + ".params-" +
            RandomSuffix();
 }
 

@@ -79,6 +79,22 @@ TEST(ReplaceFile, NewBytesWithTheOldModeAndNothingLeftOver) {
 #endif
 }
 
+// A name near the longest a folder takes: the temporary's name, longer by
+// its mark, is cut to fit.
+TEST(ReplaceFile, ANameOfTheLongestLengthIsReplaced) {
+    TempDir dir;
+    const std::string path = dir.Write(std::string(250, 'n'), "x = 1\n");
+    auto file = std::make_unique<LockedFile>();
+    int open_error = 0;
+    ASSERT_EQ(file->Open(path, SIZE_MAX, &open_error),
+              LockedFile::Opened::kYes);
+    std::string error;
+    EXPECT_TRUE(ReplaceFile(path, "x = 2\n", *file, &error)) << error;
+    file.reset();
+    EXPECT_EQ(Read(path), "x = 2\n");
+    EXPECT_EQ(FilesIn(dir.Path("")), 1u);
+}
+
 // A disk that fills up while the new file is written leaves the old one
 // whole, and no half-written file beside it. A small tmpfs stands for the
 // disk; mounting one takes root.
