@@ -197,6 +197,38 @@ TEST(ManyNames, RepeatsInALargeReopenedSectionAreFound) {
                                         line(71, "n69", 75)}));
 }
 
+// Thousands of sections, so that their table grows many times over, then
+// three of them reopened, the first, one in the middle and the last: each
+// header is found against the first, and each name set again against the
+// value that wins, whatever the table did between.
+TEST(ManySections, ReopenedOnesAreFoundAfterTheTableGrew) {
+    constexpr int kSections = 5000;
+    std::string text;
+    for (int i = 0; i < kSections; ++i) // header at line 2i+1, p at 2i+2
+        text += "[s" + std::to_string(i) + "]\np = " + std::to_string(i) + "\n";
+    std::vector<std::string> sections, names;
+    int line = 2 * kSections;
+    for (const int reopened : {0, kSections / 2, kSections - 1}) {
+        const std::string name = "s" + std::to_string(reopened);
+        text += "[" + name + "]\np = again\n";
+        line += 2;
+        sections.push_back("t.conf:" + std::to_string(line - 1) +
+                           ":1: warning: section \"" + name +
+                           "\" already has a header in this file, at line " +
+                           std::to_string(2 * reopened + 1) +
+                           "; both are read as one section "
+                           "[duplicate-section]");
+        names.push_back("t.conf:" + std::to_string(2 * reopened + 2) +
+                        ":1: warning: \"p\" is set again in section \"" + name +
+                        "\" at line " + std::to_string(line) +
+                        "; that value overrides this one [duplicate-name]");
+    }
+    const LintRun run = LintText(text);
+    ASSERT_EQ(run.status, PARAMS_LINT_DONE);
+    EXPECT_EQ(FindingsOf(run, "duplicate-section"), sections);
+    EXPECT_EQ(FindingsOf(run, "duplicate-name"), names);
+}
+
 const RuleCase kItemTextCases[] = {
     {"SectionNameTwoBlanks",
      "name-blanks-changed",

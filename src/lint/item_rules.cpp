@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <new>
@@ -186,22 +188,82 @@ class SectionSettings {
     std::unique_ptr<Index> index_;
 };
 
-// A section name of the file: its first header here (line 0: none yet,
-// only parameters under it, such as an include's under the including
-// file's header), and the names set under it (all the headers of a
-// section share them; the parameters before any header are under "").
+// A section name of the file: its name (its bytes in the arena), its first
+// header here (line 0: none yet, only parameters under it, such as an
+// include's under the including file's header), and the names set under
+// it (all the headers of a section share them; the parameters before any
+// header are under ""), kept apart from the entry, since most sections of
+// a large file of headers have none.
 struct SectionEntry {
+    std::string_view name;
     Spot first_header;
-    SectionSettings settings;
+    std::uint32_t settings = 0; // SectionTable's settings + 1; 0: none yet
 };
 
-using Sections = std::pmr::unordered_map<std::string_view, SectionEntry>;
+// The file's section names, each once. A file of nothing but headers has
+// millions: each entry is a few words in blocks (std::deque), found through
+// an open-addressed table of 32-bit entry numbers, so that a section costs
+// some fifty bytes with its name, not a hash node's hundred.
+class SectionTable {
+  public:
+    // The entry of `name`, made (its name kept by `keep`) if it is new.
+    template <class Keep>
+    SectionEntry &Get(std::string_view name, Keep &&keep) {
+        // Up to three quarters full: a file of headers spends more on the
+        // slots than on the probes.
+        if ((entries_.size() + 1) * 4 > slots_.size() * 3)
+            Grow();
+        std::size_t at = Hash(name) & (slots_.size() - 1);
+        for (; slots_[at] != 0; at = (at + 1) & (slots_.size() - 1)) {
+            SectionEntry &e = entries_[slots_[at] - 1];
+            if (e.name == name)
+                return e;
+        }
+        SectionEntry &added = entries_.emplace_back();
+        added.name = keep(name);
+        slots_[at] = static_cast<std::uint32_t>(entries_.size());
+        return added;
+    }
+
+    // The settings kept under `entry`: none (null) until `Add` gives some.
+    SectionSettings *SettingsOf(const SectionEntry &entry) {
+        return entry.settings == 0 ? nullptr : &settings_[entry.settings - 1];
+    }
+    SectionSettings &Add(SectionEntry *entry) {
+        if (entry->settings == 0) {
+            settings_.emplace_back();
+            entry->settings = static_cast<std::uint32_t>(settings_.size());
+        }
+        return settings_[entry->settings - 1];
+    }
+
+  private:
+    static std::size_t Hash(std::string_view name) {
+        return std::hash<std::string_view>()(name);
+    }
+
+    void Grow() {
+        std::vector<std::uint32_t> bigger(
+            std::max<std::size_t>(slots_.size() * 2, 64), 0);
+        for (std::uint32_t n = 1; n <= entries_.size(); ++n) {
+            std::size_t at = Hash(entries_[n - 1].name) & (bigger.size() - 1);
+            while (bigger[at] != 0)
+                at = (at + 1) & (bigger.size() - 1);
+            bigger[at] = n;
+        }
+        slots_.swap(bigger);
+    }
+
+    std::deque<SectionEntry> entries_;
+    std::deque<SectionSettings> settings_;
+    std::vector<std::uint32_t> slots_; // 0: empty; n: entries_[n - 1]
+};
 
 // An earlier setting of a name that a later one overrides; the one that
 // wins is known at the file's end.
 struct Overridden {
     Spot at;
-    Sections::value_type *section;
+    SectionEntry *section;
     Name name;
 };
 
@@ -211,12 +273,12 @@ struct ItemChecks::State {
     NodeArena arena;
     // Every distinct parameter name of the file, its bytes in the arena.
     std::pmr::unordered_set<std::string_view> names{&arena};
-    Sections sections{&arena};
+    SectionTable sections;
     // The section that parameters came under last, and its run so far:
     // parameters come in runs under one header, so a section's name is
     // looked up once a header rather than once a parameter.
     std::optional<std::size_t> last_header; // npos: before any header
-    Sections::value_type *last_section = nullptr;
+    SectionEntry *last_section = nullptr;
     std::vector<Setting> run;
     std::vector<Overridden> overridden; // in file order
 
@@ -235,23 +297,21 @@ struct ItemChecks::State {
         return &*it;
     }
 
-    Sections::value_type &Section(std::string_view name) {
-        auto it = sections.find(name);
-        if (it == sections.end())
-            it = sections.try_emplace(Keep(name)).first;
-        return *it;
+    SectionEntry &Section(std::string_view name) {
+        return sections.Get(name,
+                            [this](std::string_view s) { return Keep(s); });
     }
 
     // The run so far, kept with its section.
     void EndRun() {
-        if (last_section != nullptr)
-            last_section->second.settings.Add(&arena, run);
+        if (last_section != nullptr && !run.empty())
+            sections.Add(last_section).Add(&arena, run);
         run.clear();
     }
 
-    Sections::value_type &SectionOf(const FileView &file,
-                                    const recorded_item &parameter,
-                                    std::size_t header) {
+    SectionEntry &SectionOf(const FileView &file,
+                            const recorded_item &parameter,
+                            std::size_t header) {
         const std::size_t under =
             AfterHeader(parameter) ? header : std::string::npos;
         if (!last_header || under != *last_header) {
@@ -263,9 +323,10 @@ struct ItemChecks::State {
     }
 
     Setting *Find(const SectionEntry &entry, Name name) {
-        if (Setting *kept = entry.settings.Find(name))
-            return kept;
-        if (&entry != &last_section->second)
+        if (const SectionSettings *kept = sections.SettingsOf(entry))
+            if (Setting *found = kept->Find(name))
+                return found;
+        if (&entry != last_section)
             return nullptr;
         for (Setting &s : run)
             if (s.name == name)
@@ -282,7 +343,7 @@ void ItemChecks::Check(const FileView &file, const recorded_item &item,
     State &s = *state_;
     if (item.kind == item_kind::section) {
         // A section repeated in this file: both headers are read as one.
-        Spot &first = s.Section(item.name).second.first_header;
+        Spot &first = s.Section(item.name).first_header;
         if (first.line == 0) {
             first = SpotOf(item);
             return;
@@ -306,9 +367,9 @@ void ItemChecks::Check(const FileView &file, const recorded_item &item,
     // A name set more than once in a section, across all the headers of
     // that section in the file: each earlier setting is reported at the
     // end, against the last.
-    Sections::value_type &section = s.SectionOf(file, item, header);
+    SectionEntry &section = s.SectionOf(file, item, header);
     const Name name = s.Intern(item.name);
-    Setting *found = s.Find(section.second, name);
+    Setting *found = s.Find(section, name);
     if (found == nullptr) {
         if (s.run.size() == SectionSettings::kLookedThrough)
             s.EndRun();
@@ -323,10 +384,10 @@ void ItemChecks::Finish(const FileView &file, ItemFindings *out) {
     State &s = *state_;
     s.EndRun();
     for (const Overridden &o : s.overridden) {
-        const LastSetting &winner = s.Find(o.section->second, o.name)->last;
+        const LastSetting &winner = s.Find(*o.section, o.name)->last;
         const Spot at = winner.At();
         const std::string phrase = winner.AfterAHeader()
-                                       ? "in section " + Quote(o.section->first)
+                                       ? "in section " + Quote(o.section->name)
                                        : "before any section header";
         Add(&out->names, RuleId::kDuplicateName,
             file.At(o.at.line, o.at.column),
