@@ -112,11 +112,4 @@ bool LockedFile::Changed() const {
            now.st_ino != status_.st_ino;
 }
 
-bool LockedFile::Reread(std::size_t max_size, int *error) {
-    if (ReadLocked(max_size))
-        return true;
-    *error = errno;
-    return false;
-}
-
 } // namespace params_cli

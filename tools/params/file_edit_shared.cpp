@@ -56,6 +56,13 @@ bool WaitForLock(const LockWait &wait,
     }
 }
 
+bool LockedFile::Reread(std::size_t max_size, int *error) {
+    if (ReadLocked(max_size))
+        return true;
+    *error = errno;
+    return false;
+}
+
 std::string ReplaceRefusal(const LockedFile &file) {
     const auto links = static_cast<unsigned long>(file.status().st_nlink);
     if (links <= 1)

@@ -285,13 +285,6 @@ bool LockedFile::Changed() const {
            !PathIsFile(path_, HandleOf(fd_));
 }
 
-bool LockedFile::Reread(std::size_t max_size, int *error) {
-    if (ReadLocked(max_size))
-        return true;
-    *error = errno;
-    return false;
-}
-
 bool ResolveTarget(const std::string &path, bool /*follow_links*/,
                    std::string *target, std::string *refusal) {
     const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
